@@ -1,0 +1,21 @@
+// T3DEngine.h: the routines that fade, project and rotate a star on its way to a pixel.
+#pragma once
+
+namespace velmira {
+
+// log2(1 + x), accurate for every x > -1, small or large.
+double Log2OnePlus(double x);
+
+// 1 - value / log2(1 + max): how far from the centre, and how bright, a star is drawn.
+double DepthFade(double value, double max);
+
+// The point the fraction `factor` of the way from `centre` toward `value`, on one axis.
+double Approach(double value, double centre, double factor);
+
+// Turns (x, y) about (cx, cy). The angle is measured with an arcsine on the point reflected
+// onto the right of the centre, so a point left of the centre (cx > x) turns by -angle; a
+// caller that wants every point turned alike negates the angle for those points. The point
+// must not be the centre itself.
+void RotateAround(double x, double y, double angle, double cx, double cy, double& nx, double& ny);
+
+}  // namespace velmira

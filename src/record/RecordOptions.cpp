@@ -1,0 +1,107 @@
+// RecordOptions.cpp: parsing and checking the recorder's arguments before anything is written.
+#include "RecordOptions.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace velmira {
+
+const char* const kRecordUsage =
+    "usage: velmira-record [--frames N] [--start HH:MM:SS.mmm] [--force] OUTPUT\n"
+    "Records the star field offscreen on a simulated clock.\n"
+    "  OUTPUT ending in .gif   one looping animated GIF, 5/100 s a frame\n"
+    "  any other OUTPUT        a directory of frame-00001.png, frame-00002.png, ...\n"
+    "  --frames N              frames to record, 1 to 1000000 (default 200, one full turn)\n"
+    "  --start HH:MM:SS.mmm    UTC time of day of the first frame (default: now)\n"
+    "  --force                 replace files that already exist\n";
+
+namespace {
+
+bool ParseDigits(std::string_view text, std::int64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc{} && result.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseTimeOfDay(const std::string& text) {
+  const std::string_view t{text};
+  if (t.size() < 8 || t[2] != ':' || t[5] != ':') return std::nullopt;
+  std::int64_t hours = 0;
+  std::int64_t minutes = 0;
+  std::int64_t seconds = 0;
+  std::int64_t millis = 0;
+  if (!ParseDigits(t.substr(0, 2), hours) || !ParseDigits(t.substr(3, 2), minutes) ||
+      !ParseDigits(t.substr(6, 2), seconds)) {
+    return std::nullopt;
+  }
+  if (t.size() > 8) {
+    const std::string_view fraction = t.substr(9);
+    if (t[8] != '.' || fraction.empty() || fraction.size() > 3 || !ParseDigits(fraction, millis)) {
+      return std::nullopt;
+    }
+    for (std::size_t n = fraction.size(); n < 3; ++n) millis *= 10;
+  }
+  if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+  return static_cast<std::uint32_t>(((hours * 60 + minutes) * 60 + seconds) * 1000 + millis);
+}
+
+TParsedRecordArgs ParseRecordArgs(std::span<const std::string> args) {
+  TRecordOptions options;
+  bool have_output = false;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        options_ended = true;
+        continue;
+      }
+      if (arg == "--help" || arg == "-h") return TUsageRequest{};
+      if (arg == "--force") {
+        options.Force = true;
+        continue;
+      }
+      std::string name = arg;
+      std::string value;
+      bool has_value = false;
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        has_value = true;
+      }
+      if (name != "--frames" && name != "--start") {
+        return TUsageError{"unknown option '" + arg + "'"};
+      }
+      if (!has_value) {
+        if (i + 1 == args.size()) return TUsageError{"option '" + name + "' needs a value"};
+        value = args[++i];
+      }
+      if (name == "--frames") {
+        if (!ParseDigits(value, options.Frames) || options.Frames < 1 ||
+            options.Frames > kMaxRecordFrames) {
+          return TUsageError{"--frames must be a whole number from 1 to 1000000, not '" + value +
+                             "'"};
+        }
+      } else {
+        options.StartTimeOfDayMs = ParseTimeOfDay(value);
+        if (!options.StartTimeOfDayMs) {
+          return TUsageError{"--start must be a UTC time of day HH:MM:SS or HH:MM:SS.mmm, not '" +
+                             value + "'"};
+        }
+      }
+      continue;
+    }
+    if (have_output) return TUsageError{"more than one OUTPUT: '" + options.Output + "' and '" + arg + "'"};
+    options.Output = arg;
+    have_output = true;
+  }
+  if (!have_output || options.Output.empty()) return TUsageError{"missing OUTPUT (a .gif file or a directory)"};
+  return options;
+}
+
+}  // namespace velmira
