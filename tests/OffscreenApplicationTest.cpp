@@ -1,0 +1,77 @@
+// OffscreenApplicationTest.cpp: the form run on simulated time: timer schedule, re-seeding
+// from the simulated clock, the title over time and mouse capture.
+#include "OffscreenApplication.h"
+
+#include <gtest/gtest.h>
+
+namespace velmira {
+namespace {
+
+TEST(OffscreenApplication, FiresBothTimersOnTheirSchedule) {
+  TOffscreenApplication app{0};
+  TMainForm& form = app.CreateMainForm();
+  app.RunUntil(1000);
+  EXPECT_EQ(form.PointCount, 20 * 100);
+  EXPECT_EQ(form.TickCount, 11);
+  app.RunUntil(1049);
+  EXPECT_EQ(form.PointCount, 20 * 100);
+  app.RunUntilNextTick(form.RenderTimer);
+  EXPECT_EQ(app.Clock().Now(), 1050U);
+  form.RenderTimer.Enabled = false;
+  app.RunUntil(2000);
+  EXPECT_EQ(form.PointCount, 21 * 100);
+  EXPECT_EQ(form.TickCount, 21);
+}
+
+TEST(OffscreenApplication, ShowsTheFirstRateTitleOnceTickCountReachesFive) {
+  TOffscreenApplication app{0};
+  TMainForm& form = app.CreateMainForm();
+  app.RunUntil(449);
+  EXPECT_EQ(form.Caption(), "MainForm");
+  // 9 frames over 5 ticks counted; at 400 ms the frame came before the tick.
+  app.RunUntil(450);
+  EXPECT_EQ(form.Caption(), "Velmira (18.0 fps) 3.1415926536");
+  app.RunUntil(60'000);
+  EXPECT_EQ(form.Caption(), "Velmira (20.0 fps) 3.1415926536");
+}
+
+TEST(OffscreenApplication, EachFrameReseedsFromTheSimulatedTimeOfDayAcrossMidnight) {
+  TOffscreenApplication app{0};
+  TMainForm& form = app.CreateMainForm();
+  const std::uint32_t start = kMsPerDay - 100;  // 23:59:59.900
+  app.Clock().SetTimeOfDayAt(form.RenderTimer.Interval, start);
+  for (std::uint32_t k = 1; k <= 4; ++k) {
+    app.RunUntilNextTick(form.RenderTimer);
+    TRandom expected;
+    expected.RandSeed = (start + (k - 1) * 50) % kMsPerDay;
+    EXPECT_EQ(form.Stars.back().X, expected.Random(1024) - 256.0) << "frame " << k;
+    EXPECT_EQ(form.Stars.back().Y, expected.Random(768) - 192.0) << "frame " << k;
+  }
+}
+
+TEST(OffscreenApplication, CapturesTheMouseForTheSurfaceItWasPressedOn) {
+  TOffscreenApplication app{0};
+  TMainForm& form = app.CreateMainForm();
+  app.MouseDown(TMouseButton::mbLeft, 4, 4);  // the grey margin
+  EXPECT_FALSE(form.ShowPointCount);
+  app.MouseUp(TMouseButton::mbLeft, 4, 4);
+
+  app.MouseDown(TMouseButton::mbRight, 100, 100);
+  EXPECT_FALSE(form.ShowPointCount);
+  app.MouseUp(TMouseButton::mbRight, 100, 100);
+
+  app.MouseDown(TMouseButton::mbLeft, 100, 100);
+  EXPECT_TRUE(form.ShowPointCount);
+  app.RunUntilNextTick(form.RenderTimer);
+  EXPECT_EQ(form.Caption(), "100 renderized points (0.1 sec)");
+  app.MouseUp(TMouseButton::mbLeft, 900, -50);  // released off the window
+  EXPECT_FALSE(form.ShowPointCount);
+
+  app.MouseDown(TMouseButton::mbLeft, 100, 100);
+  app.MouseDown(TMouseButton::mbRight, 700, 700);
+  app.MouseUp(TMouseButton::mbRight, 700, 700);  // any release ends it
+  EXPECT_FALSE(form.ShowPointCount);
+}
+
+}  // namespace
+}  // namespace velmira

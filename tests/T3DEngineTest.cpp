@@ -1,0 +1,76 @@
+// T3DEngineTest.cpp: the star maths on the values the frame step feeds it.
+#include "T3DEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace velmira {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+TEST(Log2OnePlus, IsExactAtPowersOfTwoAndAccurateFarFromZero) {
+  EXPECT_EQ(Log2OnePlus(0), 0.0);
+  EXPECT_DOUBLE_EQ(Log2OnePlus(1), 1.0);
+  EXPECT_DOUBLE_EQ(Log2OnePlus(3), 2.0);
+  EXPECT_NEAR(Log2OnePlus(99), 6.643856189774724, 1e-14);
+  // Near zero log2(1 + x) is x / ln 2; a naive log2(1 + x) loses every digit here.
+  EXPECT_NEAR(Log2OnePlus(1e-17) / (1e-17 / std::numbers::ln2), 1.0, 1e-15);
+  EXPECT_NEAR(Log2OnePlus(-0.5), -1.0, 1e-15);
+}
+
+TEST(DepthFade, FallsFromNearOneToJustBelowZeroOverTheStore) {
+  struct Case {
+    int index;
+    double fade;
+  };
+  for (const Case c : {Case{1, 0.8494850}, Case{9, 0.5}, Case{10, 0.4793037}, Case{99, 0.0},
+                       Case{100, -0.0021607}}) {
+    EXPECT_NEAR(DepthFade(Log2OnePlus(c.index), 99), c.fade, 5e-8) << "index " << c.index;
+  }
+}
+
+TEST(Approach, MovesTheFactorsFractionFromTheCentre) {
+  EXPECT_EQ(Approach(10, 255, 0), 255);
+  EXPECT_EQ(Approach(10, 255, 1), 10);
+  EXPECT_EQ(Approach(300, 255, -0.5), 232.5);
+  EXPECT_EQ(Approach(0, 255, 0.5), 127.5);
+}
+
+struct Turn {
+  const char* name;
+  double x, y, angle;
+  double nx, ny;
+};
+
+class RotateAroundTest : public ::testing::TestWithParam<Turn> {};
+
+TEST_P(RotateAroundTest, TurnsAboutTheCentre) {
+  const Turn t = GetParam();
+  double nx = 0;
+  double ny = 0;
+  RotateAround(t.x, t.y, t.angle, 255, 191, nx, ny);
+  EXPECT_NEAR(nx, t.nx, 1e-9);
+  EXPECT_NEAR(ny, t.ny, 1e-9);
+  EXPECT_NEAR(std::hypot(nx - 255, ny - 191), std::hypot(t.x - 255, t.y - 191), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, RotateAroundTest,
+    ::testing::Values(
+        Turn{"RightUnturned", 300, 150, 0, 300, 150}, Turn{"LeftUnturned", 100, 250, 0, 100, 250},
+        Turn{"RightQuarterClockwise", 355, 191, kPi / 2, 255, 291},
+        // The reflection reverses the sense on the left, so the same angle turns it back.
+        Turn{"LeftQuarterTurnsTheOtherWay", 155, 191, kPi / 2, 255, 291},
+        Turn{"LeftNegatedAngleTurnsClockwise", 155, 191, -kPi / 2, 255, 91},
+        // Straight below the centre is not on the left, so it turns by +angle.
+        Turn{"BelowQuarterClockwise", 255, 291, kPi / 2, 155, 191},
+        Turn{"AboveQuarterClockwise", 255, 91, kPi / 2, 355, 191},
+        Turn{"RightHalfTurn", 355, 241, kPi, 155, 141},
+        Turn{"RightFullTurn", 300, 100, 2 * kPi, 300, 100}),
+    [](const auto& tp) { return tp.param.name; });
+
+}  // namespace
+}  // namespace velmira
