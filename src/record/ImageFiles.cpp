@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -44,6 +45,10 @@ std::string WritePng(const std::string& path, const TBitmap& bitmap) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(bitmap.Height()),
                8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  // A black sky with a few stars needs no filtering; trying every filter on every row
+  // would cost most of the recording's time for nothing.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   for (int y = 0; y < bitmap.Height(); ++y) {
     for (int x = 0; x < w; ++x) {
