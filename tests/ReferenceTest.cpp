@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <numbers>
+#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "ImageDecode.h"
@@ -23,11 +25,17 @@ constexpr int kW = 512;
 constexpr int kH = 384;
 constexpr std::uint32_t kDayMs = 86'400'000;
 
-constexpr std::uint32_t kNoAlternative = 0xFFFFFFFF;
-
 struct Expected {
   std::vector<std::uint32_t> pixels;
-  std::vector<std::uint32_t> alternative;  // or kNoAlternative
+  // Greys that ambiguous stars may have left on a pixel instead of pixels[i].
+  std::unordered_map<std::size_t, std::vector<std::uint32_t>> alternatives;
+
+  bool Allows(std::size_t i, std::uint32_t colour) const {
+    if (colour == pixels[i]) return true;
+    const auto found = alternatives.find(i);
+    return found != alternatives.end() &&
+           std::find(found->second.begin(), found->second.end(), colour) != found->second.end();
+  }
 };
 
 class ReferenceField {
@@ -48,7 +56,7 @@ class ReferenceField {
     ring_[newest_] = {sx, sy};
 
     out.pixels.assign(kW * kH, 0);
-    out.alternative.assign(kW * kH, kNoAlternative);
+    out.alternatives.clear();
     const long double cx = kW / 2 - 1;
     const long double cy = kH / 2 - 1;
     const long double a = angle_;
@@ -87,10 +95,10 @@ class ReferenceField {
         if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
         const auto i = static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x);
         if (ambiguous) {
-          out.alternative[i] = colour;
+          out.alternatives[i].push_back(colour);
         } else {
           out.pixels[i] = colour;
-          out.alternative[i] = kNoAlternative;
+          out.alternatives.erase(i);
         }
       }
     }
@@ -130,14 +138,14 @@ TEST_P(ReferenceTest, EveryRecordedPixelMatchesTheReference) {
     ASSERT_TRUE(png.Error.empty()) << name << ": " << png.Error;
     int wrong = 0;
     for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
-      if (expected.alternative[i] != kNoAlternative) ++either_side;
-      if (png.Pixels[i] == expected.pixels[i] || png.Pixels[i] == expected.alternative[i]) continue;
+      if (expected.Allows(i, png.Pixels[i])) continue;
       if (wrong++ < 3) {
         ADD_FAILURE() << name << " pixel (" << i % kW << ", " << i / kW << "): " << std::hex
                       << png.Pixels[i] << " where the reference has " << expected.pixels[i];
       }
     }
     ASSERT_EQ(wrong, 0) << name;
+    either_side += static_cast<int>(expected.alternatives.size());
     fs::remove(dir / name);
   }
   RecordProperty("pixels_within_rounding", either_side);
