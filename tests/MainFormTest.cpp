@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -103,6 +105,7 @@ struct PlacedStar {
   double angle;
   int x, y;  // where star 1 lands, or -1 for nowhere on the surface
 };
+void PrintTo(const PlacedStar& c, std::ostream* os) { *os << c.name; }
 
 class StarPlacementTest : public MainFormTest, public ::testing::WithParamInterface<PlacedStar> {};
 
@@ -179,6 +182,7 @@ struct ReadOut {
   bool held;
   const char* title;
 };
+void PrintTo(const ReadOut& c, std::ostream* os) { *os << c.name; }
 
 class ReadOutTest : public MainFormTest, public ::testing::WithParamInterface<ReadOut> {};
 

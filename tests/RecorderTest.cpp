@@ -1,6 +1,8 @@
 // RecorderTest.cpp: velmira-record's arguments, its refusals and the files it writes.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +61,7 @@ struct BadArgs {
   std::vector<std::string> args;  // "OUT" stands for the output path
   const char* says;
 };
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
 
 class RecorderBadInputTest : public ::testing::TestWithParam<BadArgs> {};
 

@@ -5,6 +5,8 @@
 // pixels may then hold its grey or what lay there before it.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -118,6 +120,7 @@ struct Recording {
   std::uint32_t start_ms;
   int frames;
 };
+void PrintTo(const Recording& c, std::ostream* os) { *os << c.name; }
 
 class ReferenceTest : public ::testing::TestWithParam<Recording> {};
 

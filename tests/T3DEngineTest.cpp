@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <numbers>
 
@@ -44,6 +46,7 @@ struct Turn {
   double x, y, angle;
   double nx, ny;
 };
+void PrintTo(const Turn& c, std::ostream* os) { *os << c.name; }
 
 class RotateAroundTest : public ::testing::TestWithParam<Turn> {};
 
