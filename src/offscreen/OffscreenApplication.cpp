@@ -9,30 +9,27 @@ TOffscreenApplication::TOffscreenApplication(std::uint32_t start_time_of_day_ms,
                                              TNumberFormat number_format)
     : clock_(start_time_of_day_ms), run_time_{clock_, TRandom{}, number_format} {}
 
+namespace {
+constexpr std::uint64_t kMicrosecondsPerMs = 1000;
+}  // namespace
+
 TMainForm& TOffscreenApplication::CreateMainForm() {
   form_ = std::make_unique<TMainForm>(run_time_);
-  schedule_.clear();
-  for (TTimer* timer : form_->Timers()) schedule_.push_back({timer, clock_.Now() + timer->Interval});
+  schedule_.Start(form_->Timers(), clock_.Now() * kMicrosecondsPerMs);
   return *form_;
 }
 
-TOffscreenApplication::Schedule* TOffscreenApplication::NextDue() {
-  Schedule* next = nullptr;
-  for (Schedule& s : schedule_) {
-    if (s.timer->Enabled && s.timer->Interval > 0 && (next == nullptr || s.due < next->due)) next = &s;
-  }
-  return next;
-}
-
+// Handlers take no simulated time, so no tick is ever overrun here.
 void TOffscreenApplication::FireNext() {
-  Schedule* next = NextDue();
-  clock_.Set(std::max(clock_.Now(), next->due));
-  next->due += next->timer->Interval;
-  next->timer->Tick();
+  const auto next = schedule_.Next();
+  clock_.Set(std::max(clock_.Now(), next->At / kMicrosecondsPerMs));
+  schedule_.Delivered(next->Timer, next->At);
+  next->Timer->Tick();
 }
 
 void TOffscreenApplication::RunUntil(std::uint64_t time) {
-  for (Schedule* next = NextDue(); next != nullptr && next->due <= time; next = NextDue()) {
+  for (auto next = schedule_.Next(); next && next->At <= time * kMicrosecondsPerMs;
+       next = schedule_.Next()) {
     FireNext();
   }
   clock_.Set(std::max(clock_.Now(), time));
@@ -41,7 +38,7 @@ void TOffscreenApplication::RunUntil(std::uint64_t time) {
 void TOffscreenApplication::RunUntilNextTick(const TTimer& timer) {
   if (!timer.Enabled || timer.Interval == 0) return;
   for (;;) {
-    const bool target = NextDue()->timer == &timer;
+    const bool target = schedule_.Next()->Timer == &timer;
     FireNext();
     if (target) return;
   }

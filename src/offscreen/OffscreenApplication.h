@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "Components.h"
 #include "MainForm_unit.h"
 #include "RunTime.h"
+#include "TimerSchedule.h"
 
 namespace velmira {
 
@@ -54,17 +54,12 @@ class TOffscreenApplication {
   void MouseUp(TMouseButton button, int client_x, int client_y);
 
  private:
-  struct Schedule {
-    TTimer* timer;
-    std::uint64_t due;
-  };
   void FireNext();
-  Schedule* NextDue();
 
   TSimulatedClock clock_;
   TRunTime run_time_;
   std::unique_ptr<TMainForm> form_;
-  std::vector<Schedule> schedule_;
+  TTimerSchedule schedule_;
   TImage* captured_ = nullptr;
   int buttons_down_ = 0;
 };
