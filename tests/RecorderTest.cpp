@@ -66,7 +66,8 @@ void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
 class RecorderBadInputTest : public ::testing::TestWithParam<BadArgs> {};
 
 TEST_P(RecorderBadInputTest, ExitsWithCode2AndWritesNothing) {
-  const std::string dir = test::MakeTempDir(std::string{"bad-"} + GetParam().name);
+  const test::TempDir temp{std::string{"bad-"} + GetParam().name};
+  const std::string& dir = temp.Path();
   std::vector<std::string> args = GetParam().args;
   for (std::string& a : args) {
     if (a == "OUT") a = dir + "/out.gif";
@@ -102,7 +103,8 @@ TEST(Recorder, ReportsAnOutputItCannotWriteWithCode1) {
 }
 
 TEST(Recorder, ReplacesExistingFilesOnlyWithForce) {
-  const fs::path dir = test::MakeTempDir("force");
+  const test::TempDir temp{"force"};
+  const fs::path dir = temp.Path();
   const fs::path gif = dir / "kept.gif";
   std::ofstream{gif} << "precious";
   auto result = RunProgram(kRecorder, {"--frames", "2", gif.string()});
@@ -125,7 +127,8 @@ TEST(Recorder, ReplacesExistingFilesOnlyWithForce) {
 }
 
 TEST(Recorder, WritesPngFramesEqualToTheSurface) {
-  const fs::path dir = fs::path{test::MakeTempDir("png")} / "new" / "frames";
+  const test::TempDir temp{"png"};
+  const fs::path dir = fs::path{temp.Path()} / "new" / "frames";
   const auto result = RunProgram(kRecorder, {"--frames", "3", "--start", "23:59:59.950", dir.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_EQ(result.Out, "wrote 3 frames into " + dir.string() + "\n");
@@ -142,7 +145,8 @@ TEST(Recorder, WritesPngFramesEqualToTheSurface) {
 }
 
 TEST(Recorder, WritesALoopingGifAtFiveHundredthsOfASecondAFrame) {
-  const fs::path gif = fs::path{test::MakeTempDir("gif")} / "field.GIF";
+  const test::TempDir temp{"gif"};
+  const fs::path gif = fs::path{temp.Path()} / "field.GIF";
   const auto result = RunProgram(kRecorder, {"--frames=20", "--start=06:00:00", gif.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_EQ(result.Out, "wrote 20 frames to " + gif.string() + "\n");

@@ -126,7 +126,8 @@ class ReferenceTest : public ::testing::TestWithParam<Recording> {};
 
 TEST_P(ReferenceTest, EveryRecordedPixelMatchesTheReference) {
   const Recording r = GetParam();
-  const fs::path dir = fs::path{test::MakeTempDir(std::string{"reference-"} + r.name)} / "frames";
+  const test::TempDir temp{std::string{"reference-"} + r.name};
+  const fs::path dir = fs::path{temp.Path()} / "frames";
   const auto result = test::RunProgram(
       VELMIRA_RECORD_PATH, {"--frames", std::to_string(r.frames), "--start", r.start, dir.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;

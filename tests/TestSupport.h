@@ -25,7 +25,27 @@ struct ProgramResult {
 // Runs `program` with `args` (no shell), stdin from /dev/null, and waits for it.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
-// A fresh empty directory for one test.
-std::string MakeTempDir(const std::string& name);
+// Starts `program` in the background with `env` ("NAME=value" sets, "NAME" unsets) applied to
+// this process's environment; its output goes to `log`. Returns its pid, or -1.
+int StartProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, const std::string& log);
+// Waits up to `timeout_ms` for `pid` to end: its exit code, 128 + signal, or -1 if still running
+// (it is then killed).
+int WaitProgram(int pid, int timeout_ms);
+
+// A fresh empty directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& name);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  TempDir(TempDir&&) = delete;
+  TempDir& operator=(TempDir&&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace velmira::test

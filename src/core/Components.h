@@ -37,7 +37,7 @@ struct TPixelPos {
   std::int16_t Y = 0;
 };
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
 
 // A plain frame buffer that remembers which pixels changed since the back end last showed it.
 // It also remembers which pixels differ from the colour of its last whole-surface fill, so

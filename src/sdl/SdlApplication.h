@@ -1,0 +1,72 @@
+// SdlApplication.h: the live back end: a window on SDL2 that shows a form and its image,
+// delivers the form's timers and the mouse on one thread, and sleeps in SDL's wait between
+// events. Each pass of the loop only waits, dispatches and presents.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Components.h"
+#include "MainForm_unit.h"
+#include "RunTime.h"
+#include "TimerSchedule.h"
+
+namespace velmira {
+
+class TSdlApplication {
+ public:
+  TSdlApplication();
+  ~TSdlApplication();
+  TSdlApplication(const TSdlApplication&) = delete;
+  TSdlApplication& operator=(const TSdlApplication&) = delete;
+  TSdlApplication(TSdlApplication&&) = delete;
+  TSdlApplication& operator=(TSdlApplication&&) = delete;
+
+  // Starts SDL's video; false, with Error(), when no display can be opened.
+  bool Initialize();
+  // Creates the main window for the form; false, with Error(), if SDL cannot.
+  bool CreateMainForm();
+  // Runs until the window is closed, SDL_QUIT arrives (SIGINT and SIGTERM send it) or
+  // `limit` has passed. Returns the exit code.
+  int Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+  const std::string& Error() const { return error_; }
+  TMainForm* MainForm() { return form_.get(); }
+  SDL_Window* Window() { return window_; }
+
+ private:
+  std::uint64_t NowUs() const;
+  void Dispatch(const SDL_Event& event);
+  void MouseButton(const SDL_MouseButtonEvent& event, bool down);
+  void FireDueTimers();
+  void Present();
+  bool PresentEverything(SDL_Surface* surface);
+  bool PresentDamage(SDL_Surface* surface);
+  void SetIcon();
+  void Report(const char* what);
+
+  std::string error_;
+  bool sdl_started_ = false;
+  TSystemClock clock_;
+  TRunTime run_time_;
+  std::unique_ptr<TMainForm> form_;
+  SDL_Window* window_ = nullptr;
+  TTimerSchedule schedule_;
+  std::uint64_t performance_frequency_ = 1;
+
+  bool quit_ = false;
+  bool show_everything_ = true;
+  std::uint64_t shown_caption_ = 0;
+  std::vector<SDL_Rect> rects_;
+  TImage* captured_ = nullptr;
+  unsigned buttons_down_ = 0;
+  bool reported_ = false;
+};
+
+}  // namespace velmira

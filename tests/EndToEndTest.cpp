@@ -1,0 +1,220 @@
+// EndToEndTest.cpp: the real velmira on a private Xvfb server, watched only from outside
+// through X11 as a user would see it: window, titles, pixels, mouse, closing and signals.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "TestSupport.h"
+#include "XObserver.h"
+
+namespace velmira {
+namespace {
+
+using namespace std::chrono_literals;
+using test::XObserver;
+
+const std::string kVelmira = VELMIRA_PATH;
+const std::regex kRateTitle{R"(Velmira \((\d+)\.(\d) fps\) 3\.1415926536)"};
+const std::regex kPointsTitle{R"((\d+) renderized points \((\d+)\.(\d) sec\))"};
+
+constexpr int kSurfaceLeft = 8;
+constexpr int kSurfaceTop = 8;
+constexpr int kSurfaceWidth = 512;
+constexpr int kSurfaceHeight = 384;
+constexpr std::uint32_t kButtonFace = 0xF0F0F0;
+
+bool IsRate(const std::string& t) { return std::regex_match(t, kRateTitle); }
+bool IsPoints(const std::string& t) { return std::regex_match(t, kPointsTitle); }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in{path};
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
+    observer_ = std::make_unique<XObserver>(server_.Display());
+    ASSERT_TRUE(observer_->Connected());
+    log_ = dir_.Path() + "/velmira.log";
+  }
+  void TearDown() override {
+    if (pid_ > 0) test::WaitProgram(pid_, 0);
+  }
+
+  Window Start() {
+    pid_ = test::StartProgram(kVelmira, {}, {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, log_);
+    EXPECT_GT(pid_, 0);
+    const auto window = observer_->FindWindowOf(pid_, 10s);
+    EXPECT_TRUE(window) << "no window; log: " << Slurp(log_);
+    return window.value_or(0);
+  }
+  int Finish(int timeout_ms = 5000) {
+    const int code = test::WaitProgram(pid_, timeout_ms);
+    pid_ = -1;
+    return code;
+  }
+
+  test::XvfbServer server_;
+  test::TempDir dir_{"e2e"};
+  std::unique_ptr<XObserver> observer_;
+  std::string log_;
+  int pid_ = -1;
+};
+
+TEST_F(EndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  EXPECT_EQ(observer_->Title(w), "MainForm");  // until the first read-out, 0.45 s in
+
+  const auto g = observer_->Geometry(w);
+  EXPECT_EQ(g.Width, 529);
+  EXPECT_EQ(g.Height, 401);
+  EXPECT_EQ(g.X, 194);  // no window manager here, so the designed place is kept
+  EXPECT_EQ(g.Y, 117);
+  const auto hints = observer_->NormalHints(w);
+  EXPECT_TRUE(hints.HasMin && hints.HasMax) << "resizable";
+  EXPECT_TRUE(hints.MinWidth == 529 && hints.MaxWidth == 529 && hints.MinHeight == 401 &&
+              hints.MaxHeight == 401);
+
+  EXPECT_TRUE(IsRate(observer_->WaitForTitle(w, 5s, IsRate)));
+  // The first titles count the ticks ahead of the frames; by three seconds it is settled.
+  std::this_thread::sleep_for(3s);
+  const std::string title = observer_->WaitForTitle(w, 2s, IsRate);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(title, m, kRateTitle)) << title;
+  const double rate = std::stod(m[1].str() + "." + m[2].str());
+  EXPECT_GE(rate, 18.5) << title;
+  EXPECT_LE(rate, 20.5) << title;
+
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_FALSE(observer_->Exists(w));
+}
+
+TEST_F(EndToEndTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  std::this_thread::sleep_for(1s);
+  int width = 0;
+  int height = 0;
+  const auto first = observer_->Capture(w, width, height);
+  std::this_thread::sleep_for(300ms);
+  const auto second = observer_->Capture(w, width, height);
+  ASSERT_EQ(width, 529);
+  ASSERT_EQ(height, 401);
+  // Left in the test's working directory, to look at.
+  test::WriteRgbPng("end-to-end-window.png", second, width, height);
+
+  int lit = 0;
+  int moved = 0;
+  int margin_wrong = 0;
+  int not_grey = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      const bool on_surface = x >= kSurfaceLeft && x < kSurfaceLeft + kSurfaceWidth &&
+                              y >= kSurfaceTop && y < kSurfaceTop + kSurfaceHeight;
+      const std::uint32_t p = second[i];
+      if (!on_surface) {
+        margin_wrong += p != kButtonFace ? 1 : 0;
+        continue;
+      }
+      not_grey += ((p >> 16U) != (p & 0xFFU) || ((p >> 8U) & 0xFFU) != (p & 0xFFU)) ? 1 : 0;
+      lit += p != 0 ? 1 : 0;
+      moved += p != first[i] ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(margin_wrong, 0);
+  EXPECT_EQ(not_grey, 0);
+  EXPECT_GE(lit, 60);   // about 95 of the 100 stars are lit, some share a pixel or leave
+  EXPECT_LE(lit, 100);
+  EXPECT_GE(moved, 60);
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(EndToEndTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  ASSERT_TRUE(IsRate(observer_->WaitForTitle(w, 5s, IsRate)));
+  const auto g = observer_->Geometry(w);
+
+  // The margin is not the surface.
+  observer_->MovePointer(g.X + 3, g.Y + 3);
+  observer_->Button(1, true);
+  EXPECT_FALSE(IsPoints(observer_->WaitForTitle(w, 700ms, IsPoints)));
+  observer_->Button(1, false);
+  // Nor does the right button count.
+  observer_->MovePointer(g.X + 200, g.Y + 150);
+  observer_->Button(3, true);
+  EXPECT_FALSE(IsPoints(observer_->WaitForTitle(w, 700ms, IsPoints)));
+  observer_->Button(3, false);
+
+  observer_->Button(1, true);
+  const std::string points = observer_->WaitForTitle(w, 2s, IsPoints);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(points, m, kPointsTitle)) << points;
+  EXPECT_EQ(std::stoll(m[1]) % 100, 0);
+  // Released far from the window, the release still reaches the surface.
+  observer_->MovePointer(1000, 760);
+  observer_->Button(1, false);
+  EXPECT_TRUE(IsRate(observer_->WaitForTitle(w, 2s, IsRate)));
+
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
+class SignalTest : public EndToEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, EndsCleanlyWithCodeZero) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  ::kill(pid_, GetParam());
+  EXPECT_EQ(Finish(), 0) << Slurp(log_);
+  EXPECT_FALSE(observer_->Exists(w));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& tp) { return tp.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+TEST(ProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
+  auto result = test::RunProgram(kVelmira, {"--version"});
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Out, "velmira 1.0.0.1\n");
+  result = test::RunProgram(kVelmira, {"--help"});
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_NE(result.Out.find("usage: velmira"), std::string::npos);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--frames"}, {"stars"}, {"--help", "--version"}, {"-v"}}) {
+    result = test::RunProgram(kVelmira, args);
+    EXPECT_EQ(result.ExitCode, 2) << args[0];
+    EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+    EXPECT_TRUE(result.Out.empty());
+  }
+}
+
+TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithCode1) {
+  const test::TempDir dir{"nodisplay"};
+  const std::string log = dir.Path() + "/log";
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        {"DISPLAY=:999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}}) {
+    const int pid = test::StartProgram(kVelmira, {}, env, log);
+    EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
+    const std::string said = Slurp(log);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("velmira: no display", 0), 0U) << said;
+  }
+}
+
+}  // namespace
+}  // namespace velmira

@@ -1,0 +1,215 @@
+// XObserver.cpp: Xvfb, Xlib look-ups and XTest input for the end-to-end tests.
+#include "XObserver.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <png.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+namespace velmira::test {
+
+XvfbServer::XvfbServer() {
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  // Xvfb writes its display number once it accepts clients.
+  std::string number;
+  char c = 0;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+XObserver::XObserver(const std::string& display) { display_ = XOpenDisplay(display.c_str()); }
+
+XObserver::~XObserver() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+namespace {
+
+std::optional<unsigned long> CardinalProperty(::Display* d, Window w, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> value;
+  if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr && count == 1 && format == 32) {
+    value = *reinterpret_cast<unsigned long*>(data);
+  }
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
+}  // namespace
+
+std::optional<Window> XObserver::FindWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
+  const Atom net_wm_pid = XInternAtom(display_, "_NET_WM_PID", False);
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  do {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (CardinalProperty(display_, children[i], net_wm_pid) == static_cast<unsigned long>(pid) &&
+            XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+          found = children[i];
+        }
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+  return std::nullopt;
+}
+
+std::string XObserver::Title(Window w) {
+  const Atom net_wm_name = XInternAtom(display_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display_, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr && type == utf8) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  } else {
+    char* name = nullptr;
+    if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return title;
+}
+
+WindowGeometry XObserver::Geometry(Window w) {
+  XWindowAttributes a;
+  WindowGeometry g;
+  if (XGetWindowAttributes(display_, w, &a) != 0) g = {a.x, a.y, a.width, a.height};
+  return g;
+}
+
+SizeHints XObserver::NormalHints(Window w) {
+  XSizeHints hints{};
+  long supplied = 0;
+  SizeHints result;
+  if (XGetWMNormalHints(display_, w, &hints, &supplied) != 0) {
+    result.HasMin = (hints.flags & PMinSize) != 0;
+    result.HasMax = (hints.flags & PMaxSize) != 0;
+    result.MinWidth = hints.min_width;
+    result.MinHeight = hints.min_height;
+    result.MaxWidth = hints.max_width;
+    result.MaxHeight = hints.max_height;
+  }
+  return result;
+}
+
+bool XObserver::Exists(Window w) {
+  XWindowAttributes a;
+  XSync(display_, False);
+  const auto previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  const bool exists = XGetWindowAttributes(display_, w, &a) != 0;
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  return exists;
+}
+
+std::vector<std::uint32_t> XObserver::Capture(Window w, int& width, int& height) {
+  const WindowGeometry g = Geometry(w);
+  width = g.Width;
+  height = g.Height;
+  std::vector<std::uint32_t> pixels;
+  XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(g.Width),
+                            static_cast<unsigned>(g.Height), AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  pixels.reserve(static_cast<std::size_t>(g.Width) * static_cast<std::size_t>(g.Height));
+  for (int y = 0; y < g.Height; ++y) {
+    for (int x = 0; x < g.Width; ++x) {
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFU));
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+void XObserver::MovePointer(int root_x, int root_y) {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
+  XSync(display_, False);
+}
+
+void XObserver::Button(unsigned button, bool press) {
+  XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XObserver::RequestClose(Window w) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, w, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+void XObserver::Sync() { XSync(display_, False); }
+
+bool WriteRgbPng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
+                 int height) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes;
+  bytes.reserve(pixels.size() * 3);
+  for (const std::uint32_t p : pixels) {
+    bytes.push_back(static_cast<png_byte>(p >> 16U));
+    bytes.push_back(static_cast<png_byte>(p >> 8U));
+    bytes.push_back(static_cast<png_byte>(p));
+  }
+  return png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+}
+
+}  // namespace velmira::test

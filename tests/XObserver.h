@@ -1,0 +1,100 @@
+// XObserver.h: looks at a program's window from outside, through X11, as a user would: its
+// title, geometry and size hints, its pixels, and the mouse (through XTest).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace velmira::test {
+
+// A private Xvfb server, started with a display number of its own and ended with the object.
+class XvfbServer {
+ public:
+  XvfbServer();
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  XvfbServer(XvfbServer&&) = delete;
+  XvfbServer& operator=(XvfbServer&&) = delete;
+
+  bool Running() const { return !display_.empty(); }
+  const std::string& Display() const { return display_; }  // ":N"
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+struct WindowGeometry {
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+struct SizeHints {
+  bool HasMin = false;
+  bool HasMax = false;
+  int MinWidth = 0;
+  int MinHeight = 0;
+  int MaxWidth = 0;
+  int MaxHeight = 0;
+};
+
+class XObserver {
+ public:
+  explicit XObserver(const std::string& display);
+  ~XObserver();
+  XObserver(const XObserver&) = delete;
+  XObserver& operator=(const XObserver&) = delete;
+  XObserver(XObserver&&) = delete;
+  XObserver& operator=(XObserver&&) = delete;
+
+  bool Connected() const { return display_ != nullptr; }
+
+  // The top-level window of the process `pid` (by _NET_WM_PID), waiting up to `timeout`.
+  std::optional<Window> FindWindowOf(pid_t pid, std::chrono::milliseconds timeout);
+  std::string Title(Window w);  // _NET_WM_NAME, else WM_NAME
+  // Waits until the title satisfies `pred`; returns the last title seen.
+  template <class Pred>
+  std::string WaitForTitle(Window w, std::chrono::milliseconds timeout, Pred pred);
+  WindowGeometry Geometry(Window w);
+  SizeHints NormalHints(Window w);
+  bool Exists(Window w);
+
+  // Pixels of the window's client area as 0xRRGGBB, row by row.
+  std::vector<std::uint32_t> Capture(Window w, int& width, int& height);
+
+  void MovePointer(int root_x, int root_y);
+  void Button(unsigned button, bool press);
+  // What a window manager does when the close button is pressed.
+  void RequestClose(Window w);
+  void Sync();
+
+ private:
+  ::Display* display_ = nullptr;
+};
+
+template <class Pred>
+std::string XObserver::WaitForTitle(Window w, std::chrono::milliseconds timeout, Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  std::string title = Title(w);
+  while (!pred(title) && std::chrono::steady_clock::now() < end) {
+    struct timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+    title = Title(w);
+  }
+  return title;
+}
+
+// Writes 0xRRGGBB pixels as a PNG, to look at.
+bool WriteRgbPng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height);
+
+}  // namespace velmira::test
