@@ -1,5 +1,5 @@
 // velmira.cpp: the program: the star field in its window until the window is closed.
-#include <iostream>
+#include <cstdio>
 #include <string_view>
 
 #include "SdlApplication.h"
@@ -16,20 +16,20 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     const std::string_view arg{argv[1]};
     if (argc == 2 && (arg == "--help" || arg == "-h")) {
-      std::cout << kUsage;
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      std::cout << "velmira " << kVersion << "\n";
+      std::printf("velmira %.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
       return 0;
     }
-    std::cerr << "velmira: unexpected argument '" << (argc == 2 ? arg : argv[argc - 1])
-              << "' (try --help)\n";
+    std::fprintf(stderr, "velmira: unexpected argument '%s' (try --help)\n",
+                 argc == 2 ? argv[1] : argv[argc - 1]);
     return 2;
   }
   velmira::TSdlApplication application;
   if (!application.Initialize() || !application.CreateMainForm()) {
-    std::cerr << "velmira: " << application.Error() << "\n";
+    std::fprintf(stderr, "velmira: %s\n", application.Error().c_str());
     return 1;
   }
   return application.Run();

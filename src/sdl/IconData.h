@@ -1,9 +1,8 @@
-// IconData.h: the window icon, a PNG built into the program from assets/velmira.png.
+// IconData.h: the window icon's RGBA pixels, built into the program from assets/velmira.png.
 #pragma once
 
-#include <cstddef>
-
 namespace velmira {
-extern const unsigned char kIconPng[];
-extern const std::size_t kIconPngSize;
+extern const int kIconWidth;
+extern const int kIconHeight;
+extern const unsigned char kIconRgba[];  // kIconWidth × kIconHeight × 4 bytes
 }  // namespace velmira

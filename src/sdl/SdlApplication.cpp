@@ -1,11 +1,9 @@
 // SdlApplication.cpp: window, timers, mouse and presentation on SDL2.
 #include "SdlApplication.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
-#include <iostream>
+#include <cstdio>
 #include <string_view>
 
 #include "IconData.h"
@@ -52,9 +50,7 @@ void Store(SDL_Surface* surface, int x, int y, Uint32 value) {
 
 }  // namespace
 
-TSdlApplication::TSdlApplication() : run_time_{clock_, TRandom{}, TNumberFormat::FromUserLocale()} {
-  rects_.reserve(8192);
-}
+TSdlApplication::TSdlApplication() : run_time_{clock_, TRandom{}, TNumberFormat::FromUserLocale()} {}
 
 TSdlApplication::~TSdlApplication() {
   form_.reset();
@@ -63,6 +59,8 @@ TSdlApplication::~TSdlApplication() {
 }
 
 bool TSdlApplication::Initialize() {
+  // A star field is no reason to keep the screen saver away; SDL reads this as video starts.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Unless told otherwise, only a real display will do: SDL would fall back to its offscreen
   // driver and run with no window anyone can see.
   if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -112,6 +110,9 @@ bool TSdlApplication::CreateMainForm() {
     return false;
   }
   shown_caption_ = form.CaptionVersion();
+  const TImage& image = form_->RenderAreaImage;
+  damage_ = TDamageTiles{image.Width, image.Height};
+  rects_.reserve(form.Images().size() * damage_.Capacity());
   SetIcon();
   if (SDL_GetWindowSurface(window_) == nullptr) {
     error_ = std::string{"cannot draw in the window: "} + SDL_GetError();
@@ -123,21 +124,15 @@ bool TSdlApplication::CreateMainForm() {
 }
 
 void TSdlApplication::SetIcon() {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&png, kIconPng, kIconPngSize) == 0) return;
-  png.format = PNG_FORMAT_RGBA;
-  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0) return;
-  const auto w = static_cast<int>(png.width);
-  const auto h = static_cast<int>(png.height);
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  // SDL only reads the pixels here: it keeps a copy of its own.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<unsigned char*>(kIconRgba), kIconWidth, kIconHeight, 32, kIconWidth * 4,
+      SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) {
     Report("cannot make the window icon");
     return;
   }
-  SDL_SetWindowIcon(window_, icon);  // SDL keeps a copy
+  SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);
 }
 
@@ -273,11 +268,13 @@ bool TSdlApplication::PresentDamage(SDL_Surface* surface) {
       show_everything_ = true;
       return PresentEverything(surface);
     }
+    damage_.Clear();
     for (const TPixelPos p : picture->DamagedPixels()) {
-      const int x = image->Left + p.X;
-      const int y = image->Top + p.Y;
-      Store(surface, x, y, Mapped(surface->format, picture->Pixel(p.X, p.Y)));
-      rects_.push_back({x, y, 1, 1});
+      Store(surface, image->Left + p.X, image->Top + p.Y, Mapped(surface->format, picture->Pixel(p.X, p.Y)));
+      damage_.Add(p);
+    }
+    for (const TRect r : damage_.Rects()) {
+      rects_.push_back({image->Left + r.Left, image->Top + r.Top, r.Right - r.Left, r.Bottom - r.Top});
     }
     picture->ClearDamage();
   }
@@ -288,7 +285,7 @@ bool TSdlApplication::PresentDamage(SDL_Surface* surface) {
 void TSdlApplication::Report(const char* what) {
   if (reported_) return;  // once: the loop would repeat it every frame
   reported_ = true;
-  std::cerr << "velmira: " << what << ": " << SDL_GetError() << "\n";
+  std::fprintf(stderr, "velmira: %s: %s\n", what, SDL_GetError());
 }
 
 }  // namespace velmira

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Components.h"
+#include "DamageTiles.h"
 #include "MainForm_unit.h"
 #include "RunTime.h"
 #include "TimerSchedule.h"
@@ -63,6 +64,7 @@ class TSdlApplication {
   bool quit_ = false;
   bool show_everything_ = true;
   std::uint64_t shown_caption_ = 0;
+  TDamageTiles damage_{0, 0};
   std::vector<SDL_Rect> rects_;
   TImage* captured_ = nullptr;
   unsigned buttons_down_ = 0;

@@ -1,0 +1,43 @@
+// DamageTiles.cpp: per-tile bounding boxes of the damaged pixels.
+#include "DamageTiles.h"
+
+#include <algorithm>
+
+namespace velmira {
+
+TDamageTiles::TDamageTiles(int width, int height)
+    : columns_((std::max(width, 1) + kTileSize - 1) / kTileSize),
+      rows_((std::max(height, 1) + kTileSize - 1) / kTileSize),
+      boxes_(static_cast<std::size_t>(columns_ * rows_)) {
+  touched_.reserve(boxes_.size());
+  rects_.reserve(boxes_.size());
+}
+
+void TDamageTiles::Add(TPixelPos p) {
+  const int column = std::clamp(p.X / kTileSize, 0, columns_ - 1);
+  const int row = std::clamp(p.Y / kTileSize, 0, rows_ - 1);
+  const int tile = row * columns_ + column;
+  TRect& box = boxes_[static_cast<std::size_t>(tile)];
+  if (box.Right == 0) {
+    box = {p.X, p.Y, p.X + 1, p.Y + 1};
+    touched_.push_back(tile);
+    return;
+  }
+  box.Left = std::min<int>(box.Left, p.X);
+  box.Top = std::min<int>(box.Top, p.Y);
+  box.Right = std::max<int>(box.Right, p.X + 1);
+  box.Bottom = std::max<int>(box.Bottom, p.Y + 1);
+}
+
+std::span<const TRect> TDamageTiles::Rects() {
+  rects_.clear();
+  for (const int tile : touched_) rects_.push_back(boxes_[static_cast<std::size_t>(tile)]);
+  return rects_;
+}
+
+void TDamageTiles::Clear() {
+  for (const int tile : touched_) boxes_[static_cast<std::size_t>(tile)] = TRect{};
+  touched_.clear();
+}
+
+}  // namespace velmira

@@ -1,0 +1,36 @@
+// DamageTiles.h: gathers the pixels that changed in a frame into a few rectangles, one per
+// tile of the surface that holds any, so that the window system gets a handful of small
+// updates instead of a request per pixel or a copy of the whole surface.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "Components.h"
+
+namespace velmira {
+
+class TDamageTiles {
+ public:
+  // Tiles of kTileSize × kTileSize pixels: a request costs the X server about as much as
+  // copying a few hundred pixels, so a tile's bounding box is worth one request.
+  static constexpr int kTileSize = 128;
+
+  TDamageTiles(int width, int height);
+
+  void Add(TPixelPos p);
+  // The bounding boxes of the damage in each tile touched since the last Clear, in pixels.
+  std::span<const TRect> Rects();
+  void Clear();
+  // The most rectangles Rects can return.
+  std::size_t Capacity() const { return boxes_.size(); }
+
+ private:
+  int columns_;
+  int rows_;
+  std::vector<TRect> boxes_;    // per tile; empty when Right == 0
+  std::vector<int> touched_;    // tiles with damage, in the order first touched
+  std::vector<TRect> rects_;
+};
+
+}  // namespace velmira
