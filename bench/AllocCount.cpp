@@ -1,6 +1,7 @@
-// AllocCount.cpp: an LD_PRELOAD library that counts heap allocations in the whole process.
-// On SIGUSR2 it writes the count so far, as one decimal line, to the file named by
-// ALLOC_COUNT_FILE.
+// AllocCount.cpp: an LD_PRELOAD library that counts heap allocations in the whole process,
+// and apart from them those made through C++'s operator new, which in these programs only
+// their own C++ code makes (SDL and the X libraries are C). On SIGUSR2 it writes both counts
+// so far, "all new", as one line to the file named by ALLOC_COUNT_FILE.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <new>
 
 extern "C" {
 void* __libc_malloc(std::size_t size);                       // NOLINT: glibc's allocator
@@ -19,18 +21,26 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);  // NOLINT
 namespace {
 
 std::atomic<unsigned long long> allocations{0};
+std::atomic<unsigned long long> cxx_allocations{0};
 int report_fd = -1;
 
-void Report(int /*signal*/) {
-  char text[24];
-  int n = 0;
-  unsigned long long v = allocations.load();
+// Async-signal-safe decimal formatting.
+int Append(char* text, int n, unsigned long long v) {
   char digits[24];
+  int d = 0;
   do {
-    digits[n++] = static_cast<char>('0' + v % 10);
+    digits[d++] = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+  while (d > 0) text[n++] = digits[--d];
+  return n;
+}
+
+void Report(int /*signal*/) {
+  char text[64];
+  int n = Append(text, 0, allocations.load());
+  text[n++] = ' ';
+  n = Append(text, n, cxx_allocations.load());
   text[n++] = '\n';
   if (report_fd >= 0) {
     (void)::pwrite(report_fd, text, static_cast<std::size_t>(n), 0);
@@ -71,3 +81,22 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
   return 0;
 }
 }
+
+void* operator new(std::size_t size) {
+  cxx_allocations.fetch_add(1, std::memory_order_relaxed);
+  void* p = malloc(size == 0 ? 1 : size);
+  if (p == nullptr) std::abort();  // no C++ library here to throw with
+  return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+  cxx_allocations.fetch_add(1, std::memory_order_relaxed);
+  return malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, std::size_t /*size*/) noexcept { free(p); }
+void operator delete[](void* p, std::size_t /*size*/) noexcept { free(p); }

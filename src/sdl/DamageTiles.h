@@ -12,9 +12,9 @@ namespace velmira {
 
 class TDamageTiles {
  public:
-  // Tiles of kTileSize × kTileSize pixels: a request costs the X server about as much as
-  // copying a few hundred pixels, so a tile's bounding box is worth one request.
-  static constexpr int kTileSize = 128;
+  // A request costs the X server about as much as copying a few thousand pixels, so a
+  // tile's bounding box is worth one request; measured, 64 pixels does best.
+  static constexpr int kTileSize = 64;
 
   TDamageTiles(int width, int height);
 
