@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -14,10 +15,11 @@
 
 namespace {
 std::atomic<bool> interrupted{false};
-extern "C" void Interrupt(int /*signal*/) { interrupted = true; }
-}  // namespace
+extern "C" void Interrupt(int /*signal*/) {
+  interrupted = true;
+}
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const velmira::TParsedRecordArgs parsed = velmira::ParseRecordArgs(args);
   if (std::holds_alternative<velmira::TUsageRequest>(parsed)) {
@@ -33,5 +35,17 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, Interrupt);
   const std::uint32_t start =
       options.StartTimeOfDayMs.value_or(velmira::TSystemClock{}.TimeOfDayUtcMs());
-  return velmira::Record(options, start, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, &interrupted});
+  return velmira::Record(options, start,
+                         {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, &interrupted});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "velmira-record: " << e.what() << "\n";
+    return 1;
+  }
 }

@@ -12,9 +12,9 @@
 #include <new>
 
 extern "C" {
-void* __libc_malloc(std::size_t size);                       // NOLINT: glibc's allocator
-void* __libc_calloc(std::size_t count, std::size_t size);    // NOLINT
-void* __libc_realloc(void* p, std::size_t size);             // NOLINT
+void* __libc_malloc(std::size_t size);                           // NOLINT: glibc's allocator
+void* __libc_calloc(std::size_t count, std::size_t size);        // NOLINT
+void* __libc_realloc(void* p, std::size_t size);                 // NOLINT
 void* __libc_memalign(std::size_t alignment, std::size_t size);  // NOLINT
 }
 
@@ -61,11 +61,12 @@ void* malloc(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(size);
 }
-void* calloc(std::size_t count, std::size_t size) {
+// glibc declares these with reserved parameter names.
+void* calloc(std::size_t count, std::size_t size) {  // NOLINT(readability-inconsistent-*)
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_calloc(count, size);
 }
-void* realloc(void* p, std::size_t size) {
+void* realloc(void* p, std::size_t size) {  // NOLINT(readability-inconsistent-*)
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_realloc(p, size);
 }
@@ -73,7 +74,10 @@ void* memalign(std::size_t alignment, std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_memalign(alignment, size);
 }
-void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  return memalign(alignment, size);
+}
+// NOLINTNEXTLINE(readability-inconsistent-*)
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
   void* p = memalign(alignment, size);
   if (p == nullptr) return 12;  // ENOMEM
@@ -88,7 +92,9 @@ void* operator new(std::size_t size) {
   if (p == nullptr) std::abort();  // no C++ library here to throw with
   return p;
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
   cxx_allocations.fetch_add(1, std::memory_order_relaxed);
   return malloc(size == 0 ? 1 : size);
@@ -96,7 +102,15 @@ void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
   return operator new(size, tag);
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, std::size_t /*size*/) noexcept { free(p); }
-void operator delete[](void* p, std::size_t /*size*/) noexcept { free(p); }
+void operator delete(void* p) noexcept {
+  free(p);
+}
+void operator delete[](void* p) noexcept {
+  free(p);
+}
+void operator delete(void* p, std::size_t /*size*/) noexcept {
+  free(p);
+}
+void operator delete[](void* p, std::size_t /*size*/) noexcept {
+  free(p);
+}

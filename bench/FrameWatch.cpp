@@ -32,14 +32,16 @@ int main(int argc, char** argv) {
   pollfd fd{ConnectionNumber(display), POLLIN, 0};
   while (std::chrono::steady_clock::now() < end) {
     if (XPending(display) == 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
       poll(&fd, 1, static_cast<int>(left.count()) + 1);
       continue;
     }
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == event_base + XDamageNotify) {
-      const auto now = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+      const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - start);
       std::printf("%lld\n", static_cast<long long>(now.count()));
       XDamageSubtract(display, damage, None, None);
     }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velmira builds, runs and tests with, where they are missing.
+# With --measure, also what scripts/measure-live compares against.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config python3
   libsdl2-dev libpng-dev libgif-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth libx11-dev libxtst-dev
+  xvfb xauth libx11-dev libxtst-dev libxdamage-dev
 )
+[ "${1:-}" = "--measure" ] && packages+=(xscreensaver-data-extra)
 
 missing=()
 for p in "${packages[@]}"; do

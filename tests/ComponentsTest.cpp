@@ -1,9 +1,9 @@
 // ComponentsTest.cpp: the bitmap's clipping and change tracking, the caption and hit testing.
-#include "Components.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "Components.h"
 
 namespace velmira {
 namespace {

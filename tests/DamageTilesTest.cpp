@@ -1,7 +1,7 @@
 // DamageTilesTest.cpp: damaged pixels gathered into one bounding box per tile.
-#include "DamageTiles.h"
-
 #include <gtest/gtest.h>
+
+#include "DamageTiles.h"
 
 namespace velmira {
 namespace {
@@ -16,8 +16,8 @@ TEST(DamageTiles, BoundsThePixelsOfEachTileItTouched) {
   tiles.Add({3, 4});
   tiles.Add({t - 1, 1});
   tiles.Add({3, 4});
-  tiles.Add({t, 0});          // the next tile to the right
-  tiles.Add({511, 383});      // the last pixel, in the last tile
+  tiles.Add({t, 0});      // the next tile to the right
+  tiles.Add({511, 383});  // the last pixel, in the last tile
   const auto rects = tiles.Rects();
   ASSERT_EQ(rects.size(), 3U);
   EXPECT_TRUE(Same(rects[0], {3, 1, t, 5}));

@@ -28,8 +28,12 @@ constexpr int kSurfaceWidth = 512;
 constexpr int kSurfaceHeight = 384;
 constexpr std::uint32_t kButtonFace = 0xF0F0F0;
 
-bool IsRate(const std::string& t) { return std::regex_match(t, kRateTitle); }
-bool IsPoints(const std::string& t) { return std::regex_match(t, kPointsTitle); }
+bool IsRate(const std::string& t) {
+  return std::regex_match(t, kRateTitle);
+}
+bool IsPoints(const std::string& t) {
+  return std::regex_match(t, kPointsTitle);
+}
 
 std::string Slurp(const std::string& path) {
   std::ifstream in{path};
@@ -51,7 +55,8 @@ class EndToEndTest : public ::testing::Test {
   }
 
   Window Start() {
-    pid_ = test::StartProgram(kVelmira, {}, {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, log_);
+    pid_ = test::StartProgram(
+        kVelmira, {}, {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, log_);
     EXPECT_GT(pid_, 0);
     const auto window = observer_->FindWindowOf(pid_, 10s);
     EXPECT_TRUE(window) << "no window; log: " << Slurp(log_);
@@ -120,7 +125,8 @@ TEST_F(EndToEndTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
   int not_grey = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x);
       const bool on_surface = x >= kSurfaceLeft && x < kSurfaceLeft + kSurfaceWidth &&
                               y >= kSurfaceTop && y < kSurfaceTop + kSurfaceHeight;
       const std::uint32_t p = second[i];
@@ -135,7 +141,7 @@ TEST_F(EndToEndTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
   }
   EXPECT_EQ(margin_wrong, 0);
   EXPECT_EQ(not_grey, 0);
-  EXPECT_GE(lit, 60);   // about 95 of the 100 stars are lit, some share a pixel or leave
+  EXPECT_GE(lit, 60);  // about 95 of the 100 stars are lit, some share a pixel or leave
   EXPECT_LE(lit, 100);
   EXPECT_GE(moved, 60);
   observer_->RequestClose(w);

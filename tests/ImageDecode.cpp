@@ -61,11 +61,13 @@ GifAnimation ReadGif(const std::string& path) {
     DGifSavedExtensionToGCB(gif, i, &control);
     animation.DelaysCs.push_back(control.DelayTime);
 
-    const ColorMapObject* map = frame.ImageDesc.ColorMap != nullptr ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject* map =
+        frame.ImageDesc.ColorMap != nullptr ? frame.ImageDesc.ColorMap : gif->SColorMap;
     RgbImage image;
     image.Width = frame.ImageDesc.Width;
     image.Height = frame.ImageDesc.Height;
-    image.Pixels.resize(static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height));
+    image.Pixels.resize(static_cast<std::size_t>(image.Width) *
+                        static_cast<std::size_t>(image.Height));
     for (std::size_t p = 0; p < image.Pixels.size(); ++p) {
       const GifColorType c = map->Colors[frame.RasterBits[p]];
       image.Pixels[p] = c.Red | (c.Green << 8U) | (c.Blue << 16U);

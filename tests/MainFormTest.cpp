@@ -1,14 +1,12 @@
 // MainFormTest.cpp: the window's state, the frame step on hand-worked pictures and the title.
-#include "MainForm_unit.h"
-
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
+#include "MainForm_unit.h"
 #include "TestSupport.h"
 
 namespace velmira {
@@ -25,7 +23,8 @@ class MainFormTest : public ::testing::Test {
   const TBitmap& Surface() const { return *form_.RenderAreaImage.Picture(); }
   std::uint32_t GreyAt(int x, int y) const {
     const TColor c = Surface().Pixel(x, y);
-    EXPECT_TRUE(RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c)) << "not grey at " << x << "," << y;
+    EXPECT_TRUE(RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c))
+        << "not grey at " << x << "," << y;
     return GreenOf(c);
   }
   int CountGrey(std::uint32_t level) const {
@@ -68,11 +67,11 @@ TEST_F(MainFormTest, StartsFromItsDefinitionWithZeroedState) {
 TEST_F(MainFormTest, FirstFrameDrawsTheUnbornStarsAsALineTowardTheTopLeft) {
   form_.RenderTimerTimer();
   ASSERT_TRUE(form_.RenderAreaImage.HasPicture());
-  EXPECT_EQ(GreyAt(38, 28), 216U);    // star 1: 255 - 255 × 0.849485, 191 - 191 × 0.849485
-  EXPECT_EQ(GreyAt(60, 45), 194U);    // star 2
-  EXPECT_EQ(GreyAt(127, 95), 127U);   // star 9, half way
-  EXPECT_EQ(GreyAt(132, 99), 122U);   // star 10
-  EXPECT_EQ(GreyAt(255, 191), 0U);    // star 99, on the centre, black
+  EXPECT_EQ(GreyAt(38, 28), 216U);   // star 1: 255 - 255 × 0.849485, 191 - 191 × 0.849485
+  EXPECT_EQ(GreyAt(60, 45), 194U);   // star 2
+  EXPECT_EQ(GreyAt(127, 95), 127U);  // star 9, half way
+  EXPECT_EQ(GreyAt(132, 99), 122U);  // star 10
+  EXPECT_EQ(GreyAt(255, 191), 0U);   // star 99, on the centre, black
   int lit = 0;
   for (int y = 0; y < 384; ++y) {
     for (int x = 0; x < 512; ++x) {
@@ -105,7 +104,9 @@ struct PlacedStar {
   double angle;
   int x, y;  // where star 1 lands, or -1 for nowhere on the surface
 };
-void PrintTo(const PlacedStar& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacedStar& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StarPlacementTest : public MainFormTest, public ::testing::WithParamInterface<PlacedStar> {};
 
@@ -125,23 +126,22 @@ constexpr double kQuarter = std::numbers::pi / 2;
 
 INSTANTIATE_TEST_SUITE_P(
     Stars, StarPlacementTest,
-    ::testing::Values(
-        PlacedStar{"RightUnturned", {355, 191}, 0, 339, 191},
-        // Every star turns clockwise, whichever side of the centre it is on.
-        PlacedStar{"RightQuarter", {355, 191}, kQuarter, 255, 275},
-        PlacedStar{"LeftQuarter", {155, 191}, kQuarter, 255, 106},
-        PlacedStar{"AboveQuarter", {255, 91}, kQuarter, 339, 191},
-        PlacedStar{"BelowQuarter", {255, 291}, kQuarter, 170, 191},
-        // Projected values between -1 and 0 truncate onto the first column or row.
-        PlacedStar{"FirstColumn", {-46, 191}, 0, 0, 191},
-        PlacedStar{"LeftOfTheSurface", {-47, 191}, 0, -1, -1},
-        PlacedStar{"FirstRow", {255, -35}, 0, 255, 0},
-        PlacedStar{"AboveTheSurface", {255, -36}, 0, -1, -1},
-        PlacedStar{"RightOfTheSurface", {767, 191}, 0, -1, -1},
-        PlacedStar{"BelowTheSurface", {255, 575}, 0, -1, -1},
-        // A star on the centre is never turned, so no 0/0 sends it elsewhere: it lands on
-        // the centre, where star 99 always paints black after it.
-        PlacedStar{"OnTheCentre", kCentre, 1.0, -1, -1}),
+    ::testing::Values(PlacedStar{"RightUnturned", {355, 191}, 0, 339, 191},
+                      // Every star turns clockwise, whichever side of the centre it is on.
+                      PlacedStar{"RightQuarter", {355, 191}, kQuarter, 255, 275},
+                      PlacedStar{"LeftQuarter", {155, 191}, kQuarter, 255, 106},
+                      PlacedStar{"AboveQuarter", {255, 91}, kQuarter, 339, 191},
+                      PlacedStar{"BelowQuarter", {255, 291}, kQuarter, 170, 191},
+                      // Projected values between -1 and 0 truncate onto the first column or row.
+                      PlacedStar{"FirstColumn", {-46, 191}, 0, 0, 191},
+                      PlacedStar{"LeftOfTheSurface", {-47, 191}, 0, -1, -1},
+                      PlacedStar{"FirstRow", {255, -35}, 0, 255, 0},
+                      PlacedStar{"AboveTheSurface", {255, -36}, 0, -1, -1},
+                      PlacedStar{"RightOfTheSurface", {767, 191}, 0, -1, -1},
+                      PlacedStar{"BelowTheSurface", {255, 575}, 0, -1, -1},
+                      // A star on the centre is never turned, so no 0/0 sends it elsewhere: it
+                      // lands on the centre, where star 99 always paints black after it.
+                      PlacedStar{"OnTheCentre", kCentre, 1.0, -1, -1}),
     [](const auto& tp) { return tp.param.name; });
 
 TEST_F(MainFormTest, LaterStarWinsASharedPixelEvenWhenItDrawsBlack) {
@@ -182,7 +182,9 @@ struct ReadOut {
   bool held;
   const char* title;
 };
-void PrintTo(const ReadOut& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadOut& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadOutTest : public MainFormTest, public ::testing::WithParamInterface<ReadOut> {};
 
@@ -197,12 +199,13 @@ TEST_P(ReadOutTest, ChoosesAndFormatsTheTitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, ReadOutTest,
-    ::testing::Values(ReadOut{"PointsAfter40Frames", 3900, 21, true, "4000 renderized points (2.1 sec)"},
-                      ReadOut{"PointsOnTheFirstFrame", 0, 1, true, "100 renderized points (0.1 sec)"},
-                      ReadOut{"PointsEvenOnAMultipleOfFive", 1900, 10, true, "2000 renderized points (1.0 sec)"},
-                      ReadOut{"RateOnAMultipleOfFive", 1900, 10, false, "Velmira (20.0 fps) 3.1415926536"},
-                      ReadOut{"RateBelowTarget", 1500, 10, false, "Velmira (16.0 fps) 3.1415926536"},
-                      ReadOut{"NoRateOffAMultipleOfFive", 1900, 11, false, "MainForm"}),
+    ::testing::Values(
+        ReadOut{"PointsAfter40Frames", 3900, 21, true, "4000 renderized points (2.1 sec)"},
+        ReadOut{"PointsOnTheFirstFrame", 0, 1, true, "100 renderized points (0.1 sec)"},
+        ReadOut{"PointsEvenOnAMultipleOfFive", 1900, 10, true, "2000 renderized points (1.0 sec)"},
+        ReadOut{"RateOnAMultipleOfFive", 1900, 10, false, "Velmira (20.0 fps) 3.1415926536"},
+        ReadOut{"RateBelowTarget", 1500, 10, false, "Velmira (16.0 fps) 3.1415926536"},
+        ReadOut{"NoRateOffAMultipleOfFive", 1900, 11, false, "MainForm"}),
     [](const auto& tp) { return tp.param.name; });
 
 TEST_F(MainFormTest, MouseButtonsSwitchThePointsTitle) {

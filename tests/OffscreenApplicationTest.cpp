@@ -1,8 +1,8 @@
 // OffscreenApplicationTest.cpp: the form run on simulated time: timer schedule, re-seeding
 // from the simulated clock, the title over time and mouse capture.
-#include "OffscreenApplication.h"
-
 #include <gtest/gtest.h>
+
+#include "OffscreenApplication.h"
 
 namespace velmira {
 namespace {

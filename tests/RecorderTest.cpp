@@ -1,10 +1,9 @@
 // RecorderTest.cpp: velmira-record's arguments, its refusals and the files it writes.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "ImageDecode.h"
 #include "OffscreenApplication.h"
@@ -35,7 +34,8 @@ std::vector<std::vector<TColor>> Surfaces(std::uint32_t start, int frames) {
 }
 
 std::size_t CountEntries(const fs::path& dir) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator{dir}, fs::directory_iterator{}));
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator{dir}, fs::directory_iterator{}));
 }
 
 TEST(RecordTimeOfDay, ParsesValidTimesOnly) {
@@ -43,8 +43,8 @@ TEST(RecordTimeOfDay, ParsesValidTimesOnly) {
   EXPECT_EQ(ParseTimeOfDay("23:59:59.999"), kMsPerDay - 1);
   EXPECT_EQ(ParseTimeOfDay("12:34:56.7"), 45'296'700U);
   EXPECT_EQ(ParseTimeOfDay("12:34:56.07"), 45'296'070U);
-  for (const char* bad : {"24:00:00", "12:60:00", "12:00:60", "1:00:00", "12:00:00.", "12:00:00.1234",
-                          "12-00-00", "ab:cd:ef", "12:00:00 ", "+1:00:00", ""}) {
+  for (const char* bad : {"24:00:00", "12:60:00", "12:00:60", "1:00:00", "12:00:00.",
+                          "12:00:00.1234", "12-00-00", "ab:cd:ef", "12:00:00 ", "+1:00:00", ""}) {
     EXPECT_FALSE(ParseTimeOfDay(bad)) << bad;
   }
 }
@@ -61,7 +61,9 @@ struct BadArgs {
   std::vector<std::string> args;  // "OUT" stands for the output path
   const char* says;
 };
-void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadArgs& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RecorderBadInputTest : public ::testing::TestWithParam<BadArgs> {};
 
@@ -129,7 +131,8 @@ TEST(Recorder, ReplacesExistingFilesOnlyWithForce) {
 TEST(Recorder, WritesPngFramesEqualToTheSurface) {
   const test::TempDir temp{"png"};
   const fs::path dir = fs::path{temp.Path()} / "new" / "frames";
-  const auto result = RunProgram(kRecorder, {"--frames", "3", "--start", "23:59:59.950", dir.string()});
+  const auto result =
+      RunProgram(kRecorder, {"--frames", "3", "--start", "23:59:59.950", dir.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_EQ(result.Out, "wrote 3 frames into " + dir.string() + "\n");
   EXPECT_TRUE(result.Err.empty());  // no progress when stderr is not a terminal

@@ -5,14 +5,13 @@
 // pixels may then hold its grey or what lay there before it.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <numbers>
+#include <ostream>
 #include <unordered_map>
-#include <algorithm>
 #include <vector>
 
 #include "ImageDecode.h"
@@ -57,10 +56,10 @@ class ReferenceField {
     const long double sy = draw(2 * kH) - kH / 2.0L;
     ring_[newest_] = {sx, sy};
 
-    out.pixels.assign(kW * kH, 0);
+    out.pixels.assign(std::size_t{kW} * kH, 0);
     out.alternatives.clear();
-    const long double cx = kW / 2 - 1;
-    const long double cy = kH / 2 - 1;
+    const long double cx = kW / 2.0L - 1;  // the halves are whole numbers here
+    const long double cy = kH / 2.0L - 1;
     const long double a = angle_;
     for (int depth = 1; depth <= 100; ++depth) {
       // Depth 100 is the star born this frame; depth 1 the one born 99 frames ago.
@@ -120,7 +119,9 @@ struct Recording {
   std::uint32_t start_ms;
   int frames;
 };
-void PrintTo(const Recording& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Recording& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReferenceTest : public ::testing::TestWithParam<Recording> {};
 
@@ -128,8 +129,8 @@ TEST_P(ReferenceTest, EveryRecordedPixelMatchesTheReference) {
   const Recording r = GetParam();
   const test::TempDir temp{std::string{"reference-"} + r.name};
   const fs::path dir = fs::path{temp.Path()} / "frames";
-  const auto result = test::RunProgram(
-      VELMIRA_RECORD_PATH, {"--frames", std::to_string(r.frames), "--start", r.start, dir.string()});
+  const auto result = test::RunProgram(VELMIRA_RECORD_PATH, {"--frames", std::to_string(r.frames),
+                                                             "--start", r.start, dir.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
 
   ReferenceField reference{r.start_ms};
@@ -137,7 +138,8 @@ TEST_P(ReferenceTest, EveryRecordedPixelMatchesTheReference) {
   int either_side = 0;
   for (int k = 1; k <= r.frames; ++k) {
     reference.Next(expected);
-    const auto name = "frame-" + std::string(5 - std::to_string(k).size(), '0') + std::to_string(k) + ".png";
+    const auto name =
+        "frame-" + std::string(5 - std::to_string(k).size(), '0') + std::to_string(k) + ".png";
     const auto png = test::ReadPng((dir / name).string());
     ASSERT_TRUE(png.Error.empty()) << name << ": " << png.Error;
     int wrong = 0;

@@ -1,10 +1,9 @@
 // RunTimeTest.cpp: the pseudo-random generator, truncation and the title formatter.
-#include "RunTime.h"
-
 #include <gtest/gtest.h>
 
 #include <numbers>
 
+#include "RunTime.h"
 #include "TestSupport.h"
 
 namespace velmira {
@@ -41,7 +40,9 @@ TEST(Trunc, CutsTowardZero) {
   EXPECT_EQ(Trunc(216.99), 216);
 }
 
-TEST(SystemClock, ReadsATimeOfDay) { EXPECT_LT(TSystemClock{}.TimeOfDayUtcMs(), kMsPerDay); }
+TEST(SystemClock, ReadsATimeOfDay) {
+  EXPECT_LT(TSystemClock{}.TimeOfDayUtcMs(), kMsPerDay);
+}
 
 TEST(NumberFormat, WritesBothTitles) {
   TNumberFormat format;
@@ -57,7 +58,10 @@ TEST(NumberFormat, UsesTheLocalesSeparatorAndNoGrouping) {
   EXPECT_EQ(format.PointsTitle(123'456'700, 12'345.6), "123456700 renderized points (12345,6 sec)");
   EXPECT_EQ(format.RateTitle(20.0, std::numbers::pi), "Velmira (20,0 fps) 3,1415926536");
   // Some locales use a separator of more than one byte, such as U+066B.
-  EXPECT_EQ(TNumberFormat{"\xd9\xab"}.RateTitle(2.5, 1.0), "Velmira (2\xd9\xab" "5 fps) 1\xd9\xab" "0000000000");
+  EXPECT_EQ(TNumberFormat{"\xd9\xab"}.RateTitle(2.5, 1.0),
+            "Velmira (2\xd9\xab"
+            "5 fps) 1\xd9\xab"
+            "0000000000");
 }
 
 TEST(NumberFormat, ReadsTheUserLocale) {

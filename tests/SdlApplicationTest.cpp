@@ -1,12 +1,12 @@
 // SdlApplicationTest.cpp: the SDL back end on SDL's headless offscreen driver: real timers in
 // the real loop, frames shown on the window surface exactly as drawn, and synthetic mouse events.
-#include "SdlApplication.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+
+#include "SdlApplication.h"
 
 namespace velmira {
 namespace {
@@ -53,7 +53,10 @@ TEST_F(SdlApplicationTest, RunsTheTimersAndShowsEachFrameAsDrawn) {
   for (int y = 0; y < shown->h; ++y) {
     for (int x = 0; x < shown->w; ++x) {
       Uint32 value = 0;
-      std::memcpy(&value, static_cast<Uint8*>(shown->pixels) + y * shown->pitch + x * 4, 4);
+      std::memcpy(&value,
+                  static_cast<Uint8*>(shown->pixels) + std::ptrdiff_t{y} * shown->pitch +
+                      std::ptrdiff_t{x} * 4,
+                  4);
       Uint8 r = 0;
       Uint8 g = 0;
       Uint8 b = 0;

@@ -1,12 +1,11 @@
 // T3DEngineTest.cpp: the star maths on the values the frame step feeds it.
-#include "T3DEngine.h"
-
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
+
+#include "T3DEngine.h"
 
 namespace velmira {
 namespace {
@@ -46,7 +45,9 @@ struct Turn {
   double x, y, angle;
   double nx, ny;
 };
-void PrintTo(const Turn& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Turn& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RotateAroundTest : public ::testing::TestWithParam<Turn> {};
 

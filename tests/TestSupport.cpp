@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 extern char** environ;  // NOLINT: the process environment, passed on to the child
 
@@ -27,7 +26,8 @@ std::string Slurp(const std::string& path) {
 }  // namespace
 
 TempDir::TempDir(const std::string& name) {
-  std::string pattern = (std::filesystem::path{::testing::TempDir()} / ("velmira-" + name + "-XXXXXX")).string();
+  std::string pattern =
+      (std::filesystem::path{::testing::TempDir()} / ("velmira-" + name + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
@@ -72,6 +72,7 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     if (change.find('=') != std::string::npos) environment.push_back(change);
   }
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::vector<char*> argv;
@@ -85,7 +86,8 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }

@@ -1,7 +1,7 @@
 // TimerScheduleTest.cpp: absolute deadlines, ties, disabled timers and dropped ticks.
-#include "TimerSchedule.h"
-
 #include <gtest/gtest.h>
+
+#include "TimerSchedule.h"
 
 namespace velmira {
 namespace {
@@ -25,7 +25,7 @@ TEST_F(TimerScheduleTest, KeepsAbsoluteDeadlinesWhateverTheHandlersTake) {
   schedule_.Delivered(&fast_, 1'050'000);
   EXPECT_EQ(schedule_.Next()->At, 1'100'000U);
   EXPECT_EQ(schedule_.Next()->Timer, &fast_);  // a tie goes to the timer created first
-  schedule_.Delivered(&fast_, 1'104'000);       // 4 ms late: the next deadline does not move
+  schedule_.Delivered(&fast_, 1'104'000);      // 4 ms late: the next deadline does not move
   EXPECT_EQ(schedule_.Next()->Timer, &slow_);
   schedule_.Delivered(&slow_, 1'104'000);
   EXPECT_EQ(schedule_.Next()->At, 1'150'000U);

@@ -4,12 +4,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <png.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -45,7 +45,9 @@ XvfbServer::~XvfbServer() {
   ::waitpid(pid_, nullptr, 0);
 }
 
-XObserver::XObserver(const std::string& display) { display_ = XOpenDisplay(display.c_str()); }
+XObserver::XObserver(const std::string& display) {
+  display_ = XOpenDisplay(display.c_str());
+}
 
 XObserver::~XObserver() {
   if (display_ != nullptr) XCloseDisplay(display_);
@@ -83,7 +85,8 @@ std::optional<Window> XObserver::FindWindowOf(pid_t pid, std::chrono::millisecon
     if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
       for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
-        if (CardinalProperty(display_, children[i], net_wm_pid) == static_cast<unsigned long>(pid) &&
+        if (CardinalProperty(display_, children[i], net_wm_pid) ==
+                static_cast<unsigned long>(pid) &&
             XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
             attributes.map_state == IsViewable) {
           found = children[i];
@@ -193,7 +196,9 @@ void XObserver::RequestClose(Window w) {
   XSync(display_, False);
 }
 
-void XObserver::Sync() { XSync(display_, False); }
+void XObserver::Sync() {
+  XSync(display_, False);
+}
 
 bool WriteRgbPng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
                  int height) {

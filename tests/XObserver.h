@@ -3,12 +3,12 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace velmira::test {
@@ -87,7 +87,9 @@ std::string XObserver::WaitForTitle(Window w, std::chrono::milliseconds timeout,
   const auto end = std::chrono::steady_clock::now() + timeout;
   std::string title = Title(w);
   while (!pred(title) && std::chrono::steady_clock::now() < end) {
-    struct timespec pause{0, 5'000'000};
+    struct timespec pause {
+      0, 5'000'000
+    };
     nanosleep(&pause, nullptr);
     title = Title(w);
   }
@@ -95,6 +97,7 @@ std::string XObserver::WaitForTitle(Window w, std::chrono::milliseconds timeout,
 }
 
 // Writes 0xRRGGBB pixels as a PNG, to look at.
-bool WriteRgbPng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height);
+bool WriteRgbPng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
+                 int height);
 
 }  // namespace velmira::test

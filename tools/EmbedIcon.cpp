@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  std::fprintf(out, "// Generated from %s by embed_icon; do not edit.\n#include \"IconData.h\"\n\n", argv[1]);
-  std::fprintf(out, "namespace velmira {\nconst int kIconWidth = %u;\nconst int kIconHeight = %u;\n",
+  std::fprintf(out, "// Generated from %s by embed_icon; do not edit.\n#include \"IconData.h\"\n\n",
+               argv[1]);
+  std::fprintf(out,
+               "namespace velmira {\nconst int kIconWidth = %u;\nconst int kIconHeight = %u;\n",
                png.width, png.height);
   std::fprintf(out, "const unsigned char kIconRgba[] = {");
   for (std::size_t i = 0; i < pixels.size(); ++i) {

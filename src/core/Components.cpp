@@ -25,8 +25,8 @@ void TBitmap::Fill(TRect rect, TColor colour) {
   rect.Bottom = std::min(rect.Bottom, height_);
   if (rect.Left >= rect.Right || rect.Top >= rect.Bottom) return;
 
-  const bool whole = rect.Left == 0 && rect.Top == 0 && rect.Right == width_ &&
-                     rect.Bottom == height_;
+  const bool whole =
+      rect.Left == 0 && rect.Top == 0 && rect.Right == width_ && rect.Bottom == height_;
   if (whole && background_known_ && background_ == colour) {
     // Only the pixels drawn since the last fill can differ from it.
     for (const TPixelPos p : foreground_) {
@@ -91,9 +91,13 @@ void TBitmap::FillEverything(TColor colour) {
   damaged_.clear();
 }
 
-TTimer::TTimer(TForm& owner) { owner.timers_.push_back(this); }
+TTimer::TTimer(TForm& owner) {
+  owner.timers_.push_back(this);
+}
 
-TImage::TImage(TForm& owner) { owner.images_.push_back(this); }
+TImage::TImage(TForm& owner) {
+  owner.images_.push_back(this);
+}
 
 TCanvas& TImage::Canvas() {
   canvas_used_ = true;
@@ -108,7 +112,9 @@ void TImage::SetBounds(int left, int top, int width, int height) {
   bitmap_ = TBitmap(width, height);
 }
 
-TForm::TForm() { caption_.reserve(128); }
+TForm::TForm() {
+  caption_.reserve(128);
+}
 
 void TForm::SetCaption(std::string_view text) {
   if (text == caption_) return;

@@ -19,10 +19,18 @@ constexpr TColor clBlack = 0x000000;
 // The button-face grey of the window and of an image that has no picture yet.
 constexpr TColor clBtnFace = 0xF0F0F0;
 
-constexpr TColor Grey(std::uint32_t level) { return level * 0x010101U; }
-constexpr std::uint32_t RedOf(TColor c) { return c & 0xFFU; }
-constexpr std::uint32_t GreenOf(TColor c) { return (c >> 8U) & 0xFFU; }
-constexpr std::uint32_t BlueOf(TColor c) { return (c >> 16U) & 0xFFU; }
+constexpr TColor Grey(std::uint32_t level) {
+  return level * 0x010101U;
+}
+constexpr std::uint32_t RedOf(TColor c) {
+  return c & 0xFFU;
+}
+constexpr std::uint32_t GreenOf(TColor c) {
+  return (c >> 8U) & 0xFFU;
+}
+constexpr std::uint32_t BlueOf(TColor c) {
+  return (c >> 16U) & 0xFFU;
+}
 
 // Right and Bottom are exclusive, as on the canvas.
 struct TRect {

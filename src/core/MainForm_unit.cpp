@@ -58,9 +58,13 @@ void TMainForm::FormCreate() {
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-void TMainForm::RenderTimerTimer() { RenderFrame(); }
+void TMainForm::RenderTimerTimer() {
+  RenderFrame();
+}
 
-void TMainForm::SetTickTimerTimer() { ++TickCount; }
+void TMainForm::SetTickTimerTimer() {
+  ++TickCount;
+}
 
 void TMainForm::RenderAreaImageMouseDown(TMouseButton button, int /*x*/, int /*y*/) {
   if (button == TMouseButton::mbLeft) ShowPointCount = true;
@@ -86,8 +90,11 @@ void TMainForm::RenderFrame() {
   Stars.back().X = random.Random(2 * w) - w / 2.0;
   Stars.back().Y = random.Random(2 * h) - h / 2.0;
 
-  const double cx = w / 2 - 1;
-  const double cy = h / 2 - 1;
+  // The centre lies one pixel up and left of the whole-number halves.
+  const int hw = w / 2;
+  const int hh = h / 2;
+  const double cx = hw - 1;
+  const double cy = hh - 1;
   const auto& fades = Fades();
   for (std::size_t i = 0; i < Stars.size(); ++i) {
     const TStarPoint star = Stars[i];
@@ -120,8 +127,8 @@ void TMainForm::ShowReadOut() {
   }
   if (TickCount % 5 != 0) return;
   const std::int64_t elapsed_ms = TickCount * static_cast<std::int64_t>(SetTickTimer.Interval);
-  const double rate = (static_cast<double>(PointCount) / 100.0) /
-                      (static_cast<double>(elapsed_ms) / 1000.0);
+  const double rate =
+      (static_cast<double>(PointCount) / 100.0) / (static_cast<double>(elapsed_ms) / 1000.0);
   SetCaption(format.RateTitle(rate, std::numbers::pi));
 }
 

@@ -2,11 +2,11 @@
 #include "RunTime.h"
 
 #include <langinfo.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <clocale>
 #include <cstring>
 
 namespace velmira {
@@ -56,12 +56,13 @@ class TNumberFormat::Writer {
   }
   Writer& Fixed(double value, int decimals) {
     std::array<char, 64> digits{};
-    const auto result = std::to_chars(digits.begin(), digits.end(), value,
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(digits.begin(), digits.end(), value, std::chars_format::fixed, decimals);
     const std::string_view number{digits.data(), result.ptr};
     const std::size_t point = number.find('.');
     Text(number.substr(0, point));
-    if (point != std::string_view::npos) Text(format_.DecimalSeparator()).Text(number.substr(point + 1));
+    if (point != std::string_view::npos)
+      Text(format_.DecimalSeparator()).Text(number.substr(point + 1));
     return *this;
   }
   std::string_view Result() const { return {format_.text_.data(), end_}; }
@@ -73,7 +74,12 @@ class TNumberFormat::Writer {
 };
 
 std::string_view TNumberFormat::PointsTitle(std::int64_t points, double seconds) {
-  return Writer{*this}.Integer(points).Text(" renderized points (").Fixed(seconds, 1).Text(" sec)").Result();
+  return Writer{*this}
+      .Integer(points)
+      .Text(" renderized points (")
+      .Fixed(seconds, 1)
+      .Text(" sec)")
+      .Result();
 }
 
 std::string_view TNumberFormat::RateTitle(double rate, double constant) {

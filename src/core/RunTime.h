@@ -39,7 +39,9 @@ class TRandom {
 };
 
 // Truncation toward zero, as pixel positions and grey levels are taken from real numbers.
-constexpr std::int64_t Trunc(double value) { return static_cast<std::int64_t>(value); }
+constexpr std::int64_t Trunc(double value) {
+  return static_cast<std::int64_t>(value);
+}
 
 // Formats the title's numbers with the user's decimal separator and no digit grouping,
 // into a buffer of its own, so that writing a title allocates nothing.

@@ -6,9 +6,13 @@
 
 namespace velmira {
 
-double Log2OnePlus(double x) { return std::log1p(x) / std::numbers::ln2; }
+double Log2OnePlus(double x) {
+  return std::log1p(x) / std::numbers::ln2;
+}
 
-double DepthFade(double value, double max) { return 1.0 - value / Log2OnePlus(max); }
+double DepthFade(double value, double max) {
+  return 1.0 - value / Log2OnePlus(max);
+}
 
 double Approach(double value, double centre, double factor) {
   return centre - (centre - value) * factor;

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
-#include <zlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <csetjmp>
@@ -42,8 +42,8 @@ std::string WritePng(const std::string& path, const TBitmap& bitmap) {
     return "libpng failed to write the image";
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(bitmap.Height()),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(bitmap.Height()), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   // A black sky with a few stars needs no filtering; trying every filter on every row
   // would cost most of the recording's time for nothing.
@@ -92,14 +92,16 @@ TGifWriter::TGifWriter(const std::string& path, int width, int height, int delay
     greys[i] = {level, level, level};
   }
   ColorMapObject* palette = GifMakeMapObject(256, greys.data());
-  const bool ok = palette != nullptr && EGifPutScreenDesc(gif_, width, height, 8, 0, palette) == GIF_OK;
+  const bool ok =
+      palette != nullptr && EGifPutScreenDesc(gif_, width, height, 8, 0, palette) == GIF_OK;
   GifFreeMapObject(palette);
   if (!ok) {
     Fail("cannot write the screen description", gif_->Error);
     return;
   }
   // Netscape's application extension: loop count 0, for ever.
-  static constexpr std::array<GifByteType, 11> kLoopApp{'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static constexpr std::array<GifByteType, 11> kLoopApp{'N', 'E', 'T', 'S', 'C', 'A',
+                                                        'P', 'E', '2', '.', '0'};
   static constexpr std::array<GifByteType, 3> kLoopForever{1, 0, 0};
   if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
       EGifPutExtensionBlock(gif_, kLoopApp.size(), kLoopApp.data()) != GIF_OK ||
@@ -133,7 +135,8 @@ bool TGifWriter::AddFrame(const TBitmap& bitmap) {
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   std::array<GifByteType, 4> extension{};
   EGifGCBToExtension(&control, extension.data());
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) != GIF_OK ||
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) !=
+          GIF_OK ||
       EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) != GIF_OK) {
     return Fail("cannot write a frame", gif_->Error);
   }
@@ -141,7 +144,8 @@ bool TGifWriter::AddFrame(const TBitmap& bitmap) {
     for (int x = 0; x < width_; ++x) {
       row_[static_cast<std::size_t>(x)] = static_cast<unsigned char>(GreenOf(bitmap.Pixel(x, y)));
     }
-    if (EGifPutLine(gif_, row_.data(), width_) != GIF_OK) return Fail("cannot write a frame", gif_->Error);
+    if (EGifPutLine(gif_, row_.data(), width_) != GIF_OK)
+      return Fail("cannot write a frame", gif_->Error);
   }
   return true;
 }

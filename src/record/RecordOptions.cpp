@@ -96,11 +96,13 @@ TParsedRecordArgs ParseRecordArgs(std::span<const std::string> args) {
       }
       continue;
     }
-    if (have_output) return TUsageError{"more than one OUTPUT: '" + options.Output + "' and '" + arg + "'"};
+    if (have_output)
+      return TUsageError{"more than one OUTPUT: '" + options.Output + "' and '" + arg + "'"};
     options.Output = arg;
     have_output = true;
   }
-  if (!have_output || options.Output.empty()) return TUsageError{"missing OUTPUT (a .gif file or a directory)"};
+  if (!have_output || options.Output.empty())
+    return TUsageError{"missing OUTPUT (a .gif file or a directory)"};
   return options;
 }
 

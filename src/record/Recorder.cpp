@@ -101,7 +101,8 @@ int RecordGif(const TRecordOptions& options, std::uint32_t start, const TRecordR
     if (code == 0 && !gif.Close()) code = Fail(report, "'" + options.Output + "': " + gif.Error());
   }
   if (code == 0) fs::rename(temporary, output, ec);
-  if (code == 0 && ec) code = Fail(report, "cannot rename to '" + options.Output + "': " + ec.message());
+  if (code == 0 && ec)
+    code = Fail(report, "cannot rename to '" + options.Output + "': " + ec.message());
   if (code != 0) fs::remove(temporary, ec);
   return code;
 }

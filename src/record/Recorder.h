@@ -11,8 +11,8 @@
 namespace velmira {
 
 struct TRecordReport {
-  std::ostream& Out;       // where it wrote, on success
-  std::ostream& Err;       // errors, and progress when `Progress`
+  std::ostream& Out;  // where it wrote, on success
+  std::ostream& Err;  // errors, and progress when `Progress`
   bool Progress = false;
   const std::atomic<bool>* Cancel = nullptr;  // set from a signal handler to stop early
 };

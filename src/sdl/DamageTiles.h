@@ -28,8 +28,8 @@ class TDamageTiles {
  private:
   int columns_;
   int rows_;
-  std::vector<TRect> boxes_;    // per tile; empty when Right == 0
-  std::vector<int> touched_;    // tiles with damage, in the order first touched
+  std::vector<TRect> boxes_;  // per tile; empty when Right == 0
+  std::vector<int> touched_;  // tiles with damage, in the order first touched
   std::vector<TRect> rects_;
 };
 

@@ -2,8 +2,8 @@
 #include "SdlApplication.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "IconData.h"
@@ -20,12 +20,18 @@ constexpr Uint32 kBitmapFormat = SDL_PIXELFORMAT_XBGR8888;
 
 std::optional<TMouseButton> ButtonOf(Uint8 sdl_button) {
   switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return TMouseButton::mbLeft;
-    case SDL_BUTTON_RIGHT: return TMouseButton::mbRight;
-    case SDL_BUTTON_MIDDLE: return TMouseButton::mbMiddle;
-    case SDL_BUTTON_X1: return TMouseButton::mbExtra1;
-    case SDL_BUTTON_X2: return TMouseButton::mbExtra2;
-    default: return std::nullopt;
+    case SDL_BUTTON_LEFT:
+      return TMouseButton::mbLeft;
+    case SDL_BUTTON_RIGHT:
+      return TMouseButton::mbRight;
+    case SDL_BUTTON_MIDDLE:
+      return TMouseButton::mbMiddle;
+    case SDL_BUTTON_X1:
+      return TMouseButton::mbExtra1;
+    case SDL_BUTTON_X2:
+      return TMouseButton::mbExtra2;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -38,19 +44,24 @@ void Store(SDL_Surface* surface, int x, int y, Uint32 value) {
   auto* p = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch +
             static_cast<std::ptrdiff_t>(x) * surface->format->BytesPerPixel;
   switch (surface->format->BytesPerPixel) {
-    case 4: std::memcpy(p, &value, 4); break;
+    case 4:
+      std::memcpy(p, &value, 4);
+      break;
     case 2: {
       const auto v = static_cast<Uint16>(value);
       std::memcpy(p, &v, 2);
       break;
     }
-    default: std::memcpy(p, &value, surface->format->BytesPerPixel); break;  // little-endian
+    default:
+      std::memcpy(p, &value, surface->format->BytesPerPixel);
+      break;  // little-endian
   }
 }
 
 }  // namespace
 
-TSdlApplication::TSdlApplication() : run_time_{clock_, TRandom{}, TNumberFormat::FromUserLocale()} {}
+TSdlApplication::TSdlApplication()
+    : run_time_{clock_, TRandom{}, TNumberFormat::FromUserLocale()} {}
 
 TSdlApplication::~TSdlApplication() {
   form_.reset();
@@ -72,7 +83,9 @@ bool TSdlApplication::Initialize() {
       error_ = "no display: neither DISPLAY (X11) nor WAYLAND_DISPLAY (Wayland) is set";
       return false;
     }
-    const std::string drivers = has_x11 && has_wayland ? "x11,wayland" : has_x11 ? "x11" : "wayland";
+    const std::string drivers = has_x11 && has_wayland ? "x11,wayland"
+                                : has_x11              ? "x11"
+                                                       : "wayland";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       error_ = "no display: cannot open ";
@@ -125,9 +138,9 @@ bool TSdlApplication::CreateMainForm() {
 
 void TSdlApplication::SetIcon() {
   // SDL only reads the pixels here: it keeps a copy of its own.
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<unsigned char*>(kIconRgba), kIconWidth, kIconHeight, 32, kIconWidth * 4,
-      SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(kIconRgba), kIconWidth,
+                                         kIconHeight, 32, kIconWidth * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) {
     Report("cannot make the window icon");
     return;
@@ -182,20 +195,32 @@ void TSdlApplication::FireDueTimers() {
 
 void TSdlApplication::Dispatch(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT:
+      quit_ = true;
+      break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_ = true;
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: show_everything_ = true; break;
-        default: break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          show_everything_ = true;
+          break;
+        default:
+          break;
       }
       break;
-    case SDL_MOUSEBUTTONDOWN: MouseButton(event.button, true); break;
-    case SDL_MOUSEBUTTONUP: MouseButton(event.button, false); break;
-    default: break;
+    case SDL_MOUSEBUTTONDOWN:
+      MouseButton(event.button, true);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      MouseButton(event.button, false);
+      break;
+    default:
+      break;
   }
 }
 
@@ -270,11 +295,13 @@ bool TSdlApplication::PresentDamage(SDL_Surface* surface) {
     }
     damage_.Clear();
     for (const TPixelPos p : picture->DamagedPixels()) {
-      Store(surface, image->Left + p.X, image->Top + p.Y, Mapped(surface->format, picture->Pixel(p.X, p.Y)));
+      Store(surface, image->Left + p.X, image->Top + p.Y,
+            Mapped(surface->format, picture->Pixel(p.X, p.Y)));
       damage_.Add(p);
     }
     for (const TRect r : damage_.Rects()) {
-      rects_.push_back({image->Left + r.Left, image->Top + r.Top, r.Right - r.Left, r.Bottom - r.Top});
+      rects_.push_back(
+          {image->Left + r.Left, image->Top + r.Top, r.Right - r.Left, r.Bottom - r.Top});
     }
     picture->ClearDamage();
   }
