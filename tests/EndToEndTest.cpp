@@ -89,6 +89,7 @@ TEST_F(EndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
   EXPECT_TRUE(hints.HasMin && hints.HasMax) << "resizable";
   EXPECT_TRUE(hints.MinWidth == 529 && hints.MaxWidth == 529 && hints.MinHeight == 401 &&
               hints.MaxHeight == 401);
+  EXPECT_EQ(observer_->IconSize(w), (std::pair<long, long>{64, 64}));
 
   EXPECT_TRUE(IsRate(observer_->WaitForTitle(w, 5s, IsRate)));
   // The first titles count the ticks ahead of the frames; by three seconds it is settled.

@@ -146,6 +146,24 @@ SizeHints XObserver::NormalHints(Window w) {
   return result;
 }
 
+std::pair<long, long> XObserver::IconSize(Window w) {
+  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::pair<long, long> size{0, 0};
+  if (XGetWindowProperty(display_, w, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr && count == 2 && format == 32) {
+    const auto* values = reinterpret_cast<long*>(data);
+    size = {values[0], values[1]};
+  }
+  if (data != nullptr) XFree(data);
+  return size;
+}
+
 bool XObserver::Exists(Window w) {
   XWindowAttributes a;
   XSync(display_, False);

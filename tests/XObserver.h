@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmira::test {
@@ -67,6 +68,8 @@ class XObserver {
   std::string WaitForTitle(Window w, std::chrono::milliseconds timeout, Pred pred);
   WindowGeometry Geometry(Window w);
   SizeHints NormalHints(Window w);
+  // Width and height of the first image in _NET_WM_ICON, or 0 × 0 without one.
+  std::pair<long, long> IconSize(Window w);
   bool Exists(Window w);
 
   // Pixels of the window's client area as 0xRRGGBB, row by row.
