@@ -58,6 +58,34 @@ void Store(SDL_Surface* surface, int x, int y, Uint32 value) {
   }
 }
 
+// Starts SDL's video on a real display. Unless SDL_VIDEODRIVER says otherwise, only X11 and
+// Wayland will do: SDL would fall back to its offscreen driver, a window nobody can see.
+bool StartVideo(std::string& error) {
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    error = std::string{"no display: "} + SDL_GetError();
+    return false;
+  }
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool has_x11 = x11 != nullptr && *x11 != '\0';
+  const bool has_wayland = wayland != nullptr && *wayland != '\0';
+  if (!has_x11 && !has_wayland) {
+    error = "no display: neither DISPLAY (X11) nor WAYLAND_DISPLAY (Wayland) is set";
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x11 && has_wayland ? "x11,wayland"
+                                    : has_x11              ? "x11"
+                                                           : "wayland");
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+  error = "no display: cannot open ";
+  if (has_x11) error += std::string{"X11 display '"} + x11 + "'";
+  if (has_x11 && has_wayland) error += " nor ";
+  if (has_wayland) error += std::string{"Wayland display '"} + wayland + "'";
+  error += std::string{" ("} + SDL_GetError() + ")";
+  return false;
+}
+
 }  // namespace
 
 TSdlApplication::TSdlApplication()
@@ -72,33 +100,7 @@ TSdlApplication::~TSdlApplication() {
 bool TSdlApplication::Initialize() {
   // A star field is no reason to keep the screen saver away; SDL reads this as video starts.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // Unless told otherwise, only a real display will do: SDL would fall back to its offscreen
-  // driver and run with no window anyone can see.
-  if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-    const char* x11 = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    const bool has_x11 = x11 != nullptr && *x11 != '\0';
-    const bool has_wayland = wayland != nullptr && *wayland != '\0';
-    if (!has_x11 && !has_wayland) {
-      error_ = "no display: neither DISPLAY (X11) nor WAYLAND_DISPLAY (Wayland) is set";
-      return false;
-    }
-    const std::string drivers = has_x11 && has_wayland ? "x11,wayland"
-                                : has_x11              ? "x11"
-                                                       : "wayland";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      error_ = "no display: cannot open ";
-      if (has_x11) error_ += std::string{"X11 display '"} + x11 + "'";
-      if (has_x11 && has_wayland) error_ += " nor ";
-      if (has_wayland) error_ += std::string{"Wayland display '"} + wayland + "'";
-      error_ += std::string{" ("} + SDL_GetError() + ")";
-      return false;
-    }
-  } else if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error_ = std::string{"no display: "} + SDL_GetError();
-    return false;
-  }
+  if (!StartVideo(error_)) return false;
   sdl_started_ = true;
   // X11 and the headless drivers copy a window surface to the screen themselves. Through an
   // accelerated texture SDL would start OpenGL (llvmpipe where there is no GPU) to show a few
