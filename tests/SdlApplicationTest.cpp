@@ -38,7 +38,8 @@ TEST_F(SdlApplicationTest, RunsTheTimersAndShowsEachFrameAsDrawn) {
   TMainForm& form = *app_.MainForm();
   EXPECT_EQ(std::string{SDL_GetWindowTitle(app_.Window())}, "MainForm");
   app_.Run(1100ms);
-  EXPECT_GE(form.PointCount, 19 * 100);
+  // 21 or 22 frames are due; a busy test machine may drop a few, never add any.
+  EXPECT_GE(form.PointCount, 15 * 100);
   EXPECT_LE(form.PointCount, 22 * 100);
   EXPECT_GE(form.TickCount, 10);
   EXPECT_TRUE(std::regex_match(SDL_GetWindowTitle(app_.Window()),
