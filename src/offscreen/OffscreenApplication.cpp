@@ -45,17 +45,11 @@ void TOffscreenApplication::RunUntilNextTick(const TTimer& timer) {
 }
 
 void TOffscreenApplication::MouseDown(TMouseButton button, int client_x, int client_y) {
-  if (buttons_down_++ == 0) captured_ = form_->ImageAt(client_x, client_y);
-  if (captured_ != nullptr) {
-    captured_->MouseDown(button, client_x - captured_->Left, client_y - captured_->Top);
-  }
+  mouse_.Down(*form_, button, client_x, client_y);
 }
 
 void TOffscreenApplication::MouseUp(TMouseButton button, int client_x, int client_y) {
-  if (buttons_down_ == 0) return;
-  TImage* target = captured_;
-  if (--buttons_down_ == 0) captured_ = nullptr;
-  if (target != nullptr) target->MouseUp(button, client_x - target->Left, client_y - target->Top);
+  mouse_.Up(button, client_x, client_y);
 }
 
 }  // namespace velmira

@@ -7,6 +7,7 @@
 
 #include "Components.h"
 #include "MainForm_unit.h"
+#include "MouseCapture.h"
 #include "RunTime.h"
 #include "TimerSchedule.h"
 
@@ -60,8 +61,7 @@ class TOffscreenApplication {
   TRunTime run_time_;
   std::unique_ptr<TMainForm> form_;
   TTimerSchedule schedule_;
-  TImage* captured_ = nullptr;
-  int buttons_down_ = 0;
+  TMouseCapture mouse_;
 };
 
 }  // namespace velmira

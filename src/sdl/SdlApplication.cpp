@@ -229,22 +229,12 @@ void TSdlApplication::Dispatch(const SDL_Event& event) {
 void TSdlApplication::MouseButton(const SDL_MouseButtonEvent& event, bool down) {
   const auto button = ButtonOf(event.button);
   if (!button) return;
-  const unsigned bit = 1U << static_cast<unsigned>(*button);
-  // A press on an image captures the mouse for it until every button is up again, so its
-  // release reaches it wherever the pointer is; SDL keeps delivering it from outside the window.
+  // SDL keeps delivering a held button's release from outside the window.
   if (down) {
-    if (buttons_down_ == 0) captured_ = form_->ImageAt(event.x, event.y);
-    buttons_down_ |= bit;
-    if (captured_ != nullptr) {
-      captured_->MouseDown(*button, event.x - captured_->Left, event.y - captured_->Top);
-    }
-    return;
+    mouse_.Down(*form_, *button, event.x, event.y);
+  } else {
+    mouse_.Up(*button, event.x, event.y);
   }
-  if ((buttons_down_ & bit) == 0) return;  // pressed before the window saw it
-  buttons_down_ &= ~bit;
-  TImage* target = captured_;
-  if (buttons_down_ == 0) captured_ = nullptr;
-  if (target != nullptr) target->MouseUp(*button, event.x - target->Left, event.y - target->Top);
 }
 
 void TSdlApplication::Present() {

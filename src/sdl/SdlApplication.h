@@ -15,6 +15,7 @@
 #include "Components.h"
 #include "DamageTiles.h"
 #include "MainForm_unit.h"
+#include "MouseCapture.h"
 #include "RunTime.h"
 #include "TimerSchedule.h"
 
@@ -66,8 +67,7 @@ class TSdlApplication {
   std::uint64_t shown_caption_ = 0;
   TDamageTiles damage_{0, 0};
   std::vector<SDL_Rect> rects_;
-  TImage* captured_ = nullptr;
-  unsigned buttons_down_ = 0;
+  TMouseCapture mouse_;
   bool reported_ = false;
 };
 
