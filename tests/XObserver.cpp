@@ -55,20 +55,43 @@ XObserver::~XObserver() {
 
 namespace {
 
-std::optional<unsigned long> CardinalProperty(::Display* d, Window w, Atom property) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::optional<unsigned long> value;
-  if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success &&
-      data != nullptr && count == 1 && format == 32) {
-    value = *reinterpret_cast<unsigned long*>(data);
+// A window property as X returns it: `count` items of `format` bits, freed with the object.
+class Property {
+ public:
+  Property(::Display* d, Window w, Atom property, Atom type, long max_items) {
+    if (XGetWindowProperty(d, w, property, 0, max_items, False, type, &type_, &format_, &count_,
+                           &after_, &data_) != Success) {
+      data_ = nullptr;
+    }
+    if (data_ != nullptr && type_ != type) count_ = 0;
   }
-  if (data != nullptr) XFree(data);
-  return value;
+  ~Property() {
+    if (data_ != nullptr) XFree(data_);
+  }
+  Property(const Property&) = delete;
+  Property& operator=(const Property&) = delete;
+  Property(Property&&) = delete;
+  Property& operator=(Property&&) = delete;
+
+  unsigned long Count(int format) const {
+    return data_ != nullptr && format_ == format ? count_ : 0;
+  }
+  // 32-bit items come back as longs.
+  const long* Longs() const { return reinterpret_cast<const long*>(data_); }
+  const char* Chars() const { return reinterpret_cast<const char*>(data_); }
+
+ private:
+  Atom type_ = None;
+  int format_ = 0;
+  unsigned long count_ = 0;
+  unsigned long after_ = 0;
+  unsigned char* data_ = nullptr;
+};
+
+std::optional<unsigned long> CardinalProperty(::Display* d, Window w, Atom property) {
+  const Property p{d, w, property, XA_CARDINAL, 1};
+  if (p.Count(32) != 1) return std::nullopt;
+  return static_cast<unsigned long>(p.Longs()[0]);
 }
 
 }  // namespace
@@ -101,26 +124,15 @@ std::optional<Window> XObserver::FindWindowOf(pid_t pid, std::chrono::millisecon
 }
 
 std::string XObserver::Title(Window w) {
-  const Atom net_wm_name = XInternAtom(display_, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
+  const Property name{display_, w, XInternAtom(display_, "_NET_WM_NAME", False),
+                      XInternAtom(display_, "UTF8_STRING", False), 1024};
+  if (name.Count(8) > 0) return {name.Chars(), name.Count(8)};
   std::string title;
-  if (XGetWindowProperty(display_, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &count,
-                         &after, &data) == Success &&
-      data != nullptr && type == utf8) {
-    title.assign(reinterpret_cast<char*>(data), count);
-  } else {
-    char* name = nullptr;
-    if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
-      title = name;
-      XFree(name);
-    }
+  char* old_name = nullptr;
+  if (XFetchName(display_, w, &old_name) != 0 && old_name != nullptr) {
+    title = old_name;
+    XFree(old_name);
   }
-  if (data != nullptr) XFree(data);
   return title;
 }
 
@@ -147,21 +159,9 @@ SizeHints XObserver::NormalHints(Window w) {
 }
 
 std::pair<long, long> XObserver::IconSize(Window w) {
-  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::pair<long, long> size{0, 0};
-  if (XGetWindowProperty(display_, w, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
-                         &after, &data) == Success &&
-      data != nullptr && count == 2 && format == 32) {
-    const auto* values = reinterpret_cast<long*>(data);
-    size = {values[0], values[1]};
-  }
-  if (data != nullptr) XFree(data);
-  return size;
+  const Property icon{display_, w, XInternAtom(display_, "_NET_WM_ICON", False), XA_CARDINAL, 2};
+  if (icon.Count(32) != 2) return {0, 0};
+  return {icon.Longs()[0], icon.Longs()[1]};
 }
 
 bool XObserver::Exists(Window w) {
