@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -52,6 +53,11 @@ class EndToEndTest : public ::testing::Test {
   }
   void TearDown() override {
     if (pid_ > 0) test::WaitProgram(pid_, 0);
+    if (HasFailure()) {
+      // What the program said is the first thing to read when it misbehaved; keep it.
+      dir_.Keep();
+      std::cerr << "velmira's output (kept in " << dir_.Path() << "):\n" << Slurp(log_) << "\n";
+    }
   }
 
   Window Start() {
@@ -117,8 +123,8 @@ TEST_F(EndToEndTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
   const auto second = observer_->Capture(w, width, height);
   ASSERT_EQ(width, 529);
   ASSERT_EQ(height, 401);
-  // Left in the test's working directory, to look at.
-  test::WriteRgbPng("end-to-end-window.png", second, width, height);
+  // Beside the program's log, kept when the test fails.
+  test::WriteRgbPng(dir_.Path() + "/window.png", second, width, height);
 
   int lit = 0;
   int moved = 0;
@@ -178,6 +184,31 @@ TEST_F(EndToEndTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
 
   observer_->RequestClose(w);
   EXPECT_EQ(Finish(), 0);
+}
+
+// Every way out, round after round, with the server too busy to take requests in the order
+// they were sent: the close request and the signals must end it with code 0 and nothing said.
+TEST_F(EndToEndTest, EndsCleanlyWhateverOrderTheServerTakesRequestsIn) {
+  for (int round = 0; round < 30; ++round) {
+    const Window w = Start();
+    ASSERT_NE(w, 0U);
+    std::this_thread::sleep_for(100ms);
+    const test::ServerLoad load{server_.Display()};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 7 % 30));
+    switch (round % 4) {
+      case 1:
+        ::kill(pid_, SIGINT);
+        break;
+      case 3:
+        ::kill(pid_, SIGTERM);
+        break;
+      default:
+        observer_->RequestClose(w);
+        break;
+    }
+    ASSERT_EQ(Finish(), 0) << "round " << round;
+    ASSERT_EQ(Slurp(log_), "") << "round " << round;
+  }
 }
 
 class SignalTest : public EndToEndTest, public ::testing::WithParamInterface<int> {};

@@ -43,9 +43,12 @@ class TempDir {
   TempDir(TempDir&&) = delete;
   TempDir& operator=(TempDir&&) = delete;
   const std::string& Path() const { return path_; }
+  // Leaves the directory in place, to be looked at after the test.
+  void Keep() { kept_ = true; }
 
  private:
   std::string path_;
+  bool kept_ = false;
 };
 
 }  // namespace velmira::test

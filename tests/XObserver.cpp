@@ -218,6 +218,30 @@ void XObserver::Sync() {
   XSync(display_, False);
 }
 
+ServerLoad::ServerLoad(const std::string& display)
+    : thread_([this, display] {
+        ::Display* d = XOpenDisplay(display.c_str());
+        if (d == nullptr) return;
+        const Window root = DefaultRootWindow(d);
+        XWindowAttributes a;
+        XGetWindowAttributes(d, root, &a);
+        const GC gc = XCreateGC(d, root, 0, nullptr);
+        // Subwindows are left alone, so no program's window shows any of it.
+        for (unsigned long i = 0; !stop_; ++i) {
+          XSetForeground(d, gc, (i % 256) * 0x010101UL);
+          XFillRectangle(d, root, gc, 0, 0, static_cast<unsigned>(a.width),
+                         static_cast<unsigned>(a.height));
+          if (i % 32 == 31) XSync(d, False);  // a bounded backlog
+        }
+        XFreeGC(d, gc);
+        XCloseDisplay(d);
+      }) {}
+
+ServerLoad::~ServerLoad() {
+  stop_ = true;
+  thread_.join();
+}
+
 bool WriteRgbPng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
                  int height) {
   png_image png{};

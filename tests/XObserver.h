@@ -5,10 +5,12 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,23 @@ std::string XObserver::WaitForTitle(Window w, std::chrono::milliseconds timeout,
   }
   return title;
 }
+
+// Keeps an X server busy from a connection and a thread of its own while it lives: it fills the
+// root window over and over, so that the server takes what other clients send meanwhile in
+// batches, in its own order rather than the order it was sent in.
+class ServerLoad {
+ public:
+  explicit ServerLoad(const std::string& display);
+  ~ServerLoad();
+  ServerLoad(const ServerLoad&) = delete;
+  ServerLoad& operator=(const ServerLoad&) = delete;
+  ServerLoad(ServerLoad&&) = delete;
+  ServerLoad& operator=(ServerLoad&&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // Writes 0xRRGGBB pixels as a PNG, to look at.
 bool WriteRgbPng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
