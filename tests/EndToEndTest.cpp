@@ -211,6 +211,31 @@ TEST_F(EndToEndTest, EndsCleanlyWhateverOrderTheServerTakesRequestsIn) {
   }
 }
 
+TEST_F(EndToEndTest, ReportsXErrorsInALineEachAndGoesOn) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  std::this_thread::sleep_for(300ms);
+  observer_->DestroyWindow(w);  // every request about it fails from now on
+  std::this_thread::sleep_for(1s);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0);
+  const std::string said = Slurp(log_);
+  EXPECT_FALSE(said.empty());
+  std::istringstream lines{said};
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.rfind("velmira: X error: ", 0), 0U) << line;
+  }
+}
+
+TEST_F(EndToEndTest, LosingTheDisplayIsOneLineAndCode1) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  std::this_thread::sleep_for(300ms);
+  observer_->KillClient(w);
+  EXPECT_EQ(Finish(), 1);
+  EXPECT_EQ(Slurp(log_), "velmira: lost the connection to X display '" + server_.Display() + "'\n");
+}
+
 class SignalTest : public EndToEndTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, EndsCleanlyWithCodeZero) {

@@ -214,6 +214,16 @@ void XObserver::RequestClose(Window w) {
   XSync(display_, False);
 }
 
+void XObserver::DestroyWindow(Window w) {
+  XDestroyWindow(display_, w);
+  XSync(display_, False);
+}
+
+void XObserver::KillClient(Window w) {
+  XKillClient(display_, w);
+  XSync(display_, False);
+}
+
 void XObserver::Sync() {
   XSync(display_, False);
 }

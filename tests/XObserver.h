@@ -81,6 +81,10 @@ class XObserver {
   void Button(unsigned button, bool press);
   // What a window manager does when the close button is pressed.
   void RequestClose(Window w);
+  // Destroys another client's window under it, as any client may.
+  void DestroyWindow(Window w);
+  // Closes the connection of the client that made `w`, as xkill does.
+  void KillClient(Window w);
   void Sync();
 
  private:

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "IconData.h"
+#include "QuitSignals.h"
+#include "VideoDriver.h"
 
 namespace velmira {
 
@@ -58,34 +60,6 @@ void Store(SDL_Surface* surface, int x, int y, Uint32 value) {
   }
 }
 
-// Starts SDL's video on a real display. Unless SDL_VIDEODRIVER says otherwise, only X11 and
-// Wayland will do: SDL would fall back to its offscreen driver, a window nobody can see.
-bool StartVideo(std::string& error) {
-  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
-    error = std::string{"no display: "} + SDL_GetError();
-    return false;
-  }
-  const char* x11 = SDL_getenv("DISPLAY");
-  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  const bool has_x11 = x11 != nullptr && *x11 != '\0';
-  const bool has_wayland = wayland != nullptr && *wayland != '\0';
-  if (!has_x11 && !has_wayland) {
-    error = "no display: neither DISPLAY (X11) nor WAYLAND_DISPLAY (Wayland) is set";
-    return false;
-  }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x11 && has_wayland ? "x11,wayland"
-                                    : has_x11              ? "x11"
-                                                           : "wayland");
-  if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
-  error = "no display: cannot open ";
-  if (has_x11) error += std::string{"X11 display '"} + x11 + "'";
-  if (has_x11 && has_wayland) error += " nor ";
-  if (has_wayland) error += std::string{"Wayland display '"} + wayland + "'";
-  error += std::string{" ("} + SDL_GetError() + ")";
-  return false;
-}
-
 }  // namespace
 
 TSdlApplication::TSdlApplication()
@@ -100,6 +74,10 @@ TSdlApplication::~TSdlApplication() {
 bool TSdlApplication::Initialize() {
   // A star field is no reason to keep the screen saver away; SDL reads this as video starts.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SIGINT and SIGTERM end the loop through a flag of ours, in place of SDL's handlers.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  TQuitSignals::InstallBlocked();
+  TX11Connection::InstallErrorHandlers();
   if (!StartVideo(error_)) return false;
   sdl_started_ = true;
   // X11 and the headless drivers copy a window surface to the screen themselves. Through an
@@ -133,6 +111,10 @@ bool TSdlApplication::CreateMainForm() {
     error_ = std::string{"cannot draw in the window: "} + SDL_GetError();
     return false;
   }
+  // On X11 the loop waits on SDL's connection itself (see Run); elsewhere in SDL's wait, which
+  // a signal interrupts only when it may arrive at any time.
+  x11_ = TX11Connection::Of(window_);
+  if (!x11_) TQuitSignals::Unblock();
   SDL_ShowWindow(window_);
   schedule_.Start(form.Timers(), NowUs());
   return true;
@@ -163,27 +145,46 @@ int TSdlApplication::Run(std::optional<std::chrono::milliseconds> limit) {
       limit ? std::optional{start + static_cast<std::uint64_t>(limit->count()) * kMicrosecondsPerMs}
             : std::nullopt;
   Present();
-  while (!quit_) {
-    // Sleep in SDL's wait until the next deadline or the next event, whichever comes first.
+  while (!Quitting()) {
+    // Sleep until the next deadline or the next event, whichever comes first.
     std::optional<std::uint64_t> wake = end;
     if (const auto next = schedule_.Next()) wake = std::min(wake.value_or(next->At), next->At);
-    int timeout_ms = -1;
+    std::optional<std::uint64_t> wait_us;
     if (wake) {
       const std::uint64_t now = NowUs();
-      const std::uint64_t wait = *wake > now ? *wake - now : 0;
-      timeout_ms = static_cast<int>((wait + kMicrosecondsPerMs - 1) / kMicrosecondsPerMs);
+      wait_us = *wake > now ? *wake - now : 0;
     }
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) {
-      Dispatch(event);
-      while (!quit_ && SDL_PollEvent(&event) != 0) Dispatch(event);
-      Present();
+    if (x11_) {
+      // SDL's own wait arms a wake-up that any event pushed meanwhile sends to the window
+      // through a second connection, which the server may take after the window is destroyed
+      // (BadWindow on the way out). Waiting here, SDL is only ever asked for what it holds.
+      if (x11_->Wait(wait_us, TQuitSignals::Unblocked()) != TX11Connection::TWake::Deadline) {
+        DispatchPending();
+      }
+    } else {
+      const int timeout_ms =
+          wait_us ? static_cast<int>((*wait_us + kMicrosecondsPerMs - 1) / kMicrosecondsPerMs) : -1;
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) {
+        Dispatch(event);
+        DispatchPending();
+      }
     }
-    if (quit_) break;
+    if (Quitting()) break;
     FireDueTimers();
     if (end && NowUs() >= *end) break;
   }
   return 0;
+}
+
+bool TSdlApplication::Quitting() const {
+  return quit_ || TQuitSignals::Requested();
+}
+
+void TSdlApplication::DispatchPending() {
+  SDL_Event event;
+  while (!quit_ && SDL_PollEvent(&event) != 0) Dispatch(event);
+  Present();
 }
 
 void TSdlApplication::FireDueTimers() {

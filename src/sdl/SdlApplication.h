@@ -18,6 +18,7 @@
 #include "MouseCapture.h"
 #include "RunTime.h"
 #include "TimerSchedule.h"
+#include "X11Connection.h"
 
 namespace velmira {
 
@@ -34,8 +35,8 @@ class TSdlApplication {
   bool Initialize();
   // Creates the main window for the form; false, with Error(), if SDL cannot.
   bool CreateMainForm();
-  // Runs until the window is closed, SDL_QUIT arrives (SIGINT and SIGTERM send it) or
-  // `limit` has passed. Returns the exit code.
+  // Runs until the window is closed, SIGINT or SIGTERM comes, SDL_QUIT arrives or `limit` has
+  // passed. Returns the exit code.
   int Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
   const std::string& Error() const { return error_; }
@@ -44,6 +45,8 @@ class TSdlApplication {
 
  private:
   std::uint64_t NowUs() const;
+  bool Quitting() const;
+  void DispatchPending();
   void Dispatch(const SDL_Event& event);
   void MouseButton(const SDL_MouseButtonEvent& event, bool down);
   void FireDueTimers();
@@ -59,6 +62,7 @@ class TSdlApplication {
   TRunTime run_time_;
   std::unique_ptr<TMainForm> form_;
   SDL_Window* window_ = nullptr;
+  std::optional<TX11Connection> x11_;
   TTimerSchedule schedule_;
   std::uint64_t performance_frequency_ = 1;
 

@@ -1,0 +1,51 @@
+// QuitSignals.cpp: a flag raised from the signal handler.
+#include "QuitSignals.h"
+
+#include <pthread.h>
+
+namespace velmira {
+
+namespace {
+volatile std::sig_atomic_t quit_requested = 0;
+sigset_t unblocked;
+
+extern "C" void RequestQuit(int /*signal*/) {
+  quit_requested = 1;
+}
+
+sigset_t QuitSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+}  // namespace
+
+void TQuitSignals::InstallBlocked() {
+  struct sigaction action {};
+  action.sa_handler = RequestQuit;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait ends when a signal comes
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  const sigset_t quit = QuitSet();
+  pthread_sigmask(SIG_BLOCK, &quit, &unblocked);
+  sigdelset(&unblocked, SIGINT);
+  sigdelset(&unblocked, SIGTERM);
+}
+
+void TQuitSignals::Unblock() {
+  const sigset_t quit = QuitSet();
+  pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
+}
+
+const sigset_t* TQuitSignals::Unblocked() {
+  return &unblocked;
+}
+
+bool TQuitSignals::Requested() {
+  return quit_requested != 0;
+}
+
+}  // namespace velmira
