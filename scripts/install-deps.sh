@@ -7,7 +7,8 @@ packages=(
   cmake g++ make pkg-config python3
   libsdl2-dev libpng-dev libgif-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth libx11-dev libxtst-dev libxdamage-dev
+  libx11-dev libx11-xcb-dev libxcb-shm0-dev
+  xvfb xauth libxtst-dev libxdamage-dev
 )
 [ "${1:-}" = "--measure" ] && packages+=(xscreensaver-data-extra)
 

@@ -60,9 +60,15 @@ class EndToEndTest : public ::testing::Test {
     }
   }
 
+  // How the program shows its frames on X11: "" its own way, "surface" through SDL's.
+  virtual std::string PresentPath() const { return ""; }
+
   Window Start() {
-    pid_ = test::StartProgram(
-        kVelmira, {}, {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, log_);
+    const std::string path = PresentPath();
+    pid_ = test::StartProgram(kVelmira, {},
+                              {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                               path.empty() ? "VELMIRA_PRESENT" : "VELMIRA_PRESENT=" + path},
+                              log_);
     EXPECT_GT(pid_, 0);
     const auto window = observer_->FindWindowOf(pid_, 10s);
     EXPECT_TRUE(window) << "no window; log: " << Slurp(log_);
@@ -81,7 +87,13 @@ class EndToEndTest : public ::testing::Test {
   int pid_ = -1;
 };
 
-TEST_F(EndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
+// What a user sees, through either way of showing frames.
+class PresentedTest : public EndToEndTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string PresentPath() const override { return GetParam(); }
+};
+
+TEST_P(PresentedTest, ShowsTheFixedWindowThenTheMeasuredRate) {
   const Window w = Start();
   ASSERT_NE(w, 0U);
   EXPECT_EQ(observer_->Title(w), "MainForm");  // until the first read-out, 0.45 s in
@@ -112,7 +124,7 @@ TEST_F(EndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
   EXPECT_FALSE(observer_->Exists(w));
 }
 
-TEST_F(EndToEndTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
+TEST_P(PresentedTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
   const Window w = Start();
   ASSERT_NE(w, 0U);
   std::this_thread::sleep_for(1s);
@@ -155,7 +167,7 @@ TEST_F(EndToEndTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
   EXPECT_EQ(Finish(), 0);
 }
 
-TEST_F(EndToEndTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
+TEST_P(PresentedTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
   const Window w = Start();
   ASSERT_NE(w, 0U);
   ASSERT_TRUE(IsRate(observer_->WaitForTitle(w, 5s, IsRate)));
@@ -188,7 +200,7 @@ TEST_F(EndToEndTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
 
 // Every way out, round after round, with the server too busy to take requests in the order
 // they were sent: the close request and the signals must end it with code 0 and nothing said.
-TEST_F(EndToEndTest, EndsCleanlyWhateverOrderTheServerTakesRequestsIn) {
+TEST_P(PresentedTest, EndsCleanlyWhateverOrderTheServerTakesRequestsIn) {
   for (int round = 0; round < 30; ++round) {
     const Window w = Start();
     ASSERT_NE(w, 0U);
@@ -210,6 +222,11 @@ TEST_F(EndToEndTest, EndsCleanlyWhateverOrderTheServerTakesRequestsIn) {
     ASSERT_EQ(Slurp(log_), "") << "round " << round;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PresentedTest, ::testing::Values("", "surface"),
+                         [](const auto& tp) {
+                           return std::string{tp.param}.empty() ? "SharedMemory" : "SdlSurface";
+                         });
 
 TEST_F(EndToEndTest, ReportsXErrorsInALineEachAndGoesOn) {
   const Window w = Start();

@@ -8,6 +8,10 @@ namespace velmira {
 namespace {
 volatile std::sig_atomic_t quit_requested = 0;
 sigset_t unblocked;
+sigset_t before;
+struct sigaction before_int {};
+struct sigaction before_term {};
+bool installed = false;
 
 extern "C" void RequestQuit(int /*signal*/) {
   quit_requested = 1;
@@ -27,10 +31,12 @@ void TQuitSignals::InstallBlocked() {
   action.sa_handler = RequestQuit;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a wait ends when a signal comes
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, &before_int);
+  sigaction(SIGTERM, &action, &before_term);
   const sigset_t quit = QuitSet();
-  pthread_sigmask(SIG_BLOCK, &quit, &unblocked);
+  pthread_sigmask(SIG_BLOCK, &quit, &before);
+  installed = true;
+  unblocked = before;
   sigdelset(&unblocked, SIGINT);
   sigdelset(&unblocked, SIGTERM);
 }
@@ -38,6 +44,14 @@ void TQuitSignals::InstallBlocked() {
 void TQuitSignals::Unblock() {
   const sigset_t quit = QuitSet();
   pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
+}
+
+void TQuitSignals::Restore() {
+  if (!installed) return;
+  installed = false;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGINT, &before_int, nullptr);
+  sigaction(SIGTERM, &before_term, nullptr);
 }
 
 const sigset_t* TQuitSignals::Unblocked() {

@@ -13,6 +13,9 @@ class TQuitSignals {
   static void InstallBlocked();
   // For a wait that cannot take a signal mask: the signals may arrive at any time again.
   static void Unblock();
+  // Puts back the handlers and the mask from before InstallBlocked, so that nothing the
+  // process starts later inherits them.
+  static void Restore();
   // The signal mask to wait with: the one before InstallBlocked.
   static const sigset_t* Unblocked();
   static bool Requested();

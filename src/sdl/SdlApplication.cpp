@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "IconData.h"
+#include "SdlEvents.h"
+#include "SurfacePresenter.h"
 #include "QuitSignals.h"
 #include "VideoDriver.h"
+#include "X11ShmPresenter.h"
 
 namespace velmira {
 
@@ -17,58 +20,18 @@ namespace {
 constexpr std::uint64_t kMicrosecondsPerSecond = 1'000'000;
 constexpr std::uint64_t kMicrosecondsPerMs = 1000;
 
-// The bitmap's packing, red in the low byte, is SDL's XBGR8888.
-constexpr Uint32 kBitmapFormat = SDL_PIXELFORMAT_XBGR8888;
-
-std::optional<TMouseButton> ButtonOf(Uint8 sdl_button) {
-  switch (sdl_button) {
-    case SDL_BUTTON_LEFT:
-      return TMouseButton::mbLeft;
-    case SDL_BUTTON_RIGHT:
-      return TMouseButton::mbRight;
-    case SDL_BUTTON_MIDDLE:
-      return TMouseButton::mbMiddle;
-    case SDL_BUTTON_X1:
-      return TMouseButton::mbExtra1;
-    case SDL_BUTTON_X2:
-      return TMouseButton::mbExtra2;
-    default:
-      return std::nullopt;
-  }
-}
-
-Uint32 Mapped(const SDL_PixelFormat* format, TColor c) {
-  return SDL_MapRGB(format, static_cast<Uint8>(RedOf(c)), static_cast<Uint8>(GreenOf(c)),
-                    static_cast<Uint8>(BlueOf(c)));
-}
-
-void Store(SDL_Surface* surface, int x, int y, Uint32 value) {
-  auto* p = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch +
-            static_cast<std::ptrdiff_t>(x) * surface->format->BytesPerPixel;
-  switch (surface->format->BytesPerPixel) {
-    case 4:
-      std::memcpy(p, &value, 4);
-      break;
-    case 2: {
-      const auto v = static_cast<Uint16>(value);
-      std::memcpy(p, &v, 2);
-      break;
-    }
-    default:
-      std::memcpy(p, &value, surface->format->BytesPerPixel);
-      break;  // little-endian
-  }
-}
-
 }  // namespace
 
 TSdlApplication::TSdlApplication()
     : run_time_{clock_, TRandom{}, TNumberFormat::FromUserLocale()} {}
 
 TSdlApplication::~TSdlApplication() {
+  // In reverse order of making: what shows the window, the form, the window, SDL.
+  presenter_.reset();
   form_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (sdl_started_) SDL_Quit();
+  TQuitSignals::Restore();
 }
 
 bool TSdlApplication::Initialize() {
@@ -103,18 +66,21 @@ bool TSdlApplication::CreateMainForm() {
     return false;
   }
   shown_caption_ = form.CaptionVersion();
-  const TImage& image = form_->RenderAreaImage;
-  damage_ = TDamageTiles{image.Width, image.Height};
-  rects_.reserve(form.Images().size() * damage_.Capacity());
   SetIcon();
-  if (SDL_GetWindowSurface(window_) == nullptr) {
-    error_ = std::string{"cannot draw in the window: "} + SDL_GetError();
-    return false;
-  }
   // On X11 the loop waits on SDL's connection itself (see Run); elsewhere in SDL's wait, which
   // a signal interrupts only when it may arrive at any time.
   x11_ = TX11Connection::Of(window_);
   if (!x11_) TQuitSignals::Unblock();
+  // On X11, through SDL's connection with no round trip, unless told to use SDL's own way.
+  const char* present = SDL_getenv("VELMIRA_PRESENT");
+  if (x11_ && (present == nullptr || std::string_view{present} != "surface")) {
+    presenter_ = TX11ShmPresenter::Create(x11_->Display(), x11_->Window(), form);
+  }
+  if (!presenter_) presenter_ = TSurfacePresenter::Create(window_, form);
+  if (!presenter_) {
+    error_ = std::string{"cannot draw in the window: "} + SDL_GetError();
+    return false;
+  }
   SDL_ShowWindow(window_);
   schedule_.Start(form.Timers(), NowUs());
   return true;
@@ -202,17 +168,14 @@ void TSdlApplication::Dispatch(const SDL_Event& event) {
       quit_ = true;
       break;
     case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
+      switch (RequestOf(event.window)) {
+        case TWindowRequest::Close:
           quit_ = true;
           break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case TWindowRequest::ShowEverything:
           show_everything_ = true;
           break;
-        default:
+        case TWindowRequest::None:
           break;
       }
       break;
@@ -243,63 +206,11 @@ void TSdlApplication::Present() {
     shown_caption_ = form_->CaptionVersion();
     SDL_SetWindowTitle(window_, form_->Caption().c_str());
   }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) {
-    Report("cannot draw in the window");
-    return;
+  if (presenter_->Present(*form_, show_everything_)) {
+    show_everything_ = false;
+  } else {
+    Report("cannot show the window");
   }
-  const bool locked = SDL_MUSTLOCK(surface);
-  if (locked && SDL_LockSurface(surface) != 0) {
-    Report("cannot lock the window surface");
-    return;
-  }
-  const bool shown = show_everything_ ? PresentEverything(surface) : PresentDamage(surface);
-  if (locked) SDL_UnlockSurface(surface);
-  if (!shown) Report("cannot show the window surface");
-  show_everything_ = show_everything_ && !shown;
-}
-
-bool TSdlApplication::PresentEverything(SDL_Surface* surface) {
-  if (SDL_FillRect(surface, nullptr, Mapped(surface->format, form_->Color)) != 0) return false;
-  for (TImage* image : form_->Images()) {
-    TBitmap* picture = image->Picture();
-    if (picture == nullptr) continue;  // no picture yet: the window's colour shows through
-    auto* target = static_cast<Uint8*>(surface->pixels) +
-                   static_cast<std::ptrdiff_t>(image->Top) * surface->pitch +
-                   static_cast<std::ptrdiff_t>(image->Left) * surface->format->BytesPerPixel;
-    if (SDL_ConvertPixels(picture->Width(), picture->Height(), kBitmapFormat,
-                          picture->Pixels().data(), picture->Width() * 4, surface->format->format,
-                          target, surface->pitch) != 0) {
-      return false;
-    }
-    picture->ClearDamage();
-  }
-  return SDL_UpdateWindowSurface(window_) == 0;
-}
-
-bool TSdlApplication::PresentDamage(SDL_Surface* surface) {
-  rects_.clear();
-  for (TImage* image : form_->Images()) {
-    TBitmap* picture = image->Picture();
-    if (picture == nullptr) continue;
-    if (picture->WhollyDamaged()) {
-      show_everything_ = true;
-      return PresentEverything(surface);
-    }
-    damage_.Clear();
-    for (const TPixelPos p : picture->DamagedPixels()) {
-      Store(surface, image->Left + p.X, image->Top + p.Y,
-            Mapped(surface->format, picture->Pixel(p.X, p.Y)));
-      damage_.Add(p);
-    }
-    for (const TRect r : damage_.Rects()) {
-      rects_.push_back(
-          {image->Left + r.Left, image->Top + r.Top, r.Right - r.Left, r.Bottom - r.Top});
-    }
-    picture->ClearDamage();
-  }
-  if (rects_.empty()) return true;
-  return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
 }
 
 void TSdlApplication::Report(const char* what) {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Components.h"
-#include "DamageTiles.h"
 #include "MainForm_unit.h"
 #include "MouseCapture.h"
+#include "Presenter.h"
 #include "RunTime.h"
 #include "TimerSchedule.h"
 #include "X11Connection.h"
@@ -51,8 +51,6 @@ class TSdlApplication {
   void MouseButton(const SDL_MouseButtonEvent& event, bool down);
   void FireDueTimers();
   void Present();
-  bool PresentEverything(SDL_Surface* surface);
-  bool PresentDamage(SDL_Surface* surface);
   void SetIcon();
   void Report(const char* what);
 
@@ -69,8 +67,7 @@ class TSdlApplication {
   bool quit_ = false;
   bool show_everything_ = true;
   std::uint64_t shown_caption_ = 0;
-  TDamageTiles damage_{0, 0};
-  std::vector<SDL_Rect> rects_;
+  std::unique_ptr<TPresenter> presenter_;
   TMouseCapture mouse_;
   bool reported_ = false;
 };

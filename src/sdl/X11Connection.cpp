@@ -71,7 +71,7 @@ std::optional<TX11Connection> TX11Connection::Of(SDL_Window* window) {
       info.info.x11.display == nullptr) {
     return std::nullopt;
   }
-  return TX11Connection{info.info.x11.display};
+  return TX11Connection{info.info.x11.display, info.info.x11.window};
 }
 
 TX11Connection::TWake TX11Connection::Wait(std::optional<std::uint64_t> timeout_us,

@@ -22,6 +22,8 @@ class TX11Connection {
 
   // The connection behind `window`, or nothing when it is not on the x11 driver.
   static std::optional<TX11Connection> Of(SDL_Window* window);
+  _XDisplay* Display() const { return display_; }
+  unsigned long Window() const { return window_; }
 
   enum class TWake { Deadline, Input, Signal };
   // Sends what is buffered, then sleeps until the server has sent something, a signal in
@@ -30,8 +32,9 @@ class TX11Connection {
   TWake Wait(std::optional<std::uint64_t> timeout_us, const sigset_t* signal_mask) const;
 
  private:
-  explicit TX11Connection(_XDisplay* display) : display_(display) {}
+  TX11Connection(_XDisplay* display, unsigned long window) : display_(display), window_(window) {}
   _XDisplay* display_;
+  unsigned long window_;
 };
 
 }  // namespace velmira

@@ -1,0 +1,97 @@
+// SurfacePresenter.cpp: the bitmap's changed pixels into SDL's window surface.
+#include "SurfacePresenter.h"
+
+#include <algorithm>
+
+#include "PixelPacking.h"
+
+namespace velmira {
+
+namespace {
+
+// SDL's window surfaces are 32-bit on every driver we run on; anything else is refused.
+bool Packs(const SDL_PixelFormat* format) {
+  return format->BytesPerPixel == 4 && TPixelPacking::Fits(format->Rmask, format->Gmask, format->Bmask);
+}
+
+TPixelPacking PackingOf(const SDL_Surface* surface) {
+  return {surface->format->Rmask, surface->format->Gmask, surface->format->Bmask};
+}
+
+Uint32* Row(SDL_Surface* surface, int y) {
+  return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                   static_cast<std::ptrdiff_t>(y) * surface->pitch);
+}
+
+}  // namespace
+
+std::unique_ptr<TSurfacePresenter> TSurfacePresenter::Create(SDL_Window* window,
+                                                             const TForm& form) {
+  const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return nullptr;
+  if (!Packs(surface->format)) {
+    SDL_SetError("the window's pixel format %s is not 32-bit RGB",
+                 SDL_GetPixelFormatName(surface->format->format));
+    return nullptr;
+  }
+  return std::unique_ptr<TSurfacePresenter>{new TSurfacePresenter{window, form}};
+}
+
+TSurfacePresenter::TSurfacePresenter(SDL_Window* window, const TForm& form)
+    : window_(window), damage_(form.ClientWidth, form.ClientHeight) {
+  rects_.reserve(form.Images().size() * damage_.Capacity());
+}
+
+bool TSurfacePresenter::Present(const TForm& form, bool everything) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  if (!Packs(surface->format)) return SDL_SetError("the window's pixel format changed") == 0;
+  const bool locked = SDL_MUSTLOCK(surface);
+  if (locked && SDL_LockSurface(surface) != 0) return false;
+  const bool shown =
+      everything ? PresentEverything(surface, form) : PresentDamage(surface, form);
+  if (locked) SDL_UnlockSurface(surface);
+  return shown;
+}
+
+bool TSurfacePresenter::PresentEverything(SDL_Surface* surface, const TForm& form) {
+  const TPixelPacking packing = PackingOf(surface);
+  const Uint32 face = packing.Pack(form.Color);
+  for (int y = 0; y < surface->h; ++y) std::fill_n(Row(surface, y), surface->w, face);
+  for (TImage* image : form.Images()) {
+    TBitmap* picture = image->Picture();
+    if (picture == nullptr) continue;  // no picture yet: the window's colour shows through
+    const int width = std::min(picture->Width(), surface->w - image->Left);
+    const int height = std::min(picture->Height(), surface->h - image->Top);
+    for (int y = 0; y < height; ++y) {
+      Uint32* row = Row(surface, image->Top + y) + image->Left;
+      for (int x = 0; x < width; ++x) row[x] = packing.Pack(picture->Pixel(x, y));
+    }
+    picture->ClearDamage();
+  }
+  return SDL_UpdateWindowSurface(window_) == 0;
+}
+
+bool TSurfacePresenter::PresentDamage(SDL_Surface* surface, const TForm& form) {
+  const TPixelPacking packing = PackingOf(surface);
+  rects_.clear();
+  for (TImage* image : form.Images()) {
+    TBitmap* picture = image->Picture();
+    if (picture == nullptr) continue;
+    if (picture->WhollyDamaged()) return PresentEverything(surface, form);
+    damage_.Clear();
+    for (const TPixelPos p : picture->DamagedPixels()) {
+      Row(surface, image->Top + p.Y)[image->Left + p.X] = packing.Pack(picture->Pixel(p.X, p.Y));
+      damage_.Add(p);
+    }
+    for (const TRect r : damage_.Rects()) {
+      rects_.push_back(
+          {image->Left + r.Left, image->Top + r.Top, r.Right - r.Left, r.Bottom - r.Top});
+    }
+    picture->ClearDamage();
+  }
+  if (rects_.empty()) return true;
+  return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
+}
+
+}  // namespace velmira
