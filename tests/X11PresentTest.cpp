@@ -28,6 +28,8 @@ TEST_P(X11PresentTest, TheWindowShowsEveryPixelAsDrawn) {
     TSdlApplication app;
     ASSERT_TRUE(app.Initialize()) << app.Error();
     ASSERT_TRUE(app.CreateMainForm()) << app.Error();
+    EXPECT_STREQ(app.Presenter()->Name(),
+                 std::string{GetParam()}.empty() ? "x11-shm" : "sdl-surface");
     const auto window = observer.FindWindowOf(::getpid(), 0ms);
     ASSERT_TRUE(window);
     const TMainForm& form = *app.MainForm();

@@ -11,6 +11,12 @@ namespace velmira {
 
 namespace {
 
+struct TStarPixel {
+  int X;
+  int Y;
+  TColor Colour;
+};
+
 // The depth of a star depends only on its place in the store, so it is worked out once.
 const std::array<double, StarCount>& Fades() {
   static const std::array<double, StarCount> fades = [] {
@@ -96,6 +102,9 @@ void TMainForm::RenderFrame() {
   const double cx = hw - 1;
   const double cy = hh - 1;
   const auto& fades = Fades();
+  // Every star's pixel first, then the pixels in the same order: the writes, which mostly miss
+  // the cache after the sleep between frames, then go out together instead of one per star.
+  std::array<TStarPixel, StarCount> pixels;
   for (std::size_t i = 0; i < Stars.size(); ++i) {
     const TStarPoint star = Stars[i];
     const double f = fades[i];
@@ -109,8 +118,9 @@ void TMainForm::RenderFrame() {
     const auto grey = static_cast<std::uint32_t>(Trunc(255.0 * f));
     const auto y = static_cast<int>(Trunc(Approach(ny, cy, f)));
     const auto x = static_cast<int>(Trunc(Approach(nx, cx, f)));
-    canvas.SetPixel(x, y, Grey(grey));
+    pixels[i] = {x, y, Grey(grey)};
   }
+  for (const TStarPixel& p : pixels) canvas.SetPixel(p.X, p.Y, p.Colour);
 
   Phase += 0.01;
   if (Phase >= 2.0) Phase = -2.0;

@@ -19,6 +19,8 @@ class TPresenter {
   // when `everything`, or when a bitmap lost track), and forgets their damage. False when the
   // window system refused; SDL_GetError() then says why.
   virtual bool Present(const TForm& form, bool everything) = 0;
+  // Which way this is, for tests and reports.
+  virtual const char* Name() const = 0;
 };
 
 }  // namespace velmira

@@ -42,6 +42,7 @@ class TSdlApplication {
   const std::string& Error() const { return error_; }
   TMainForm* MainForm() { return form_.get(); }
   SDL_Window* Window() { return window_; }
+  const TPresenter* Presenter() const { return presenter_.get(); }
 
  private:
   std::uint64_t NowUs() const;

@@ -18,6 +18,7 @@ class TSurfacePresenter final : public TPresenter {
   static std::unique_ptr<TSurfacePresenter> Create(SDL_Window* window, const TForm& form);
 
   bool Present(const TForm& form, bool everything) override;
+  const char* Name() const override { return "sdl-surface"; }
 
  private:
   TSurfacePresenter(SDL_Window* window, const TForm& form);

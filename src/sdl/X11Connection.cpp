@@ -2,6 +2,7 @@
 #include "X11Connection.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -77,7 +78,8 @@ std::optional<TX11Connection> TX11Connection::Of(SDL_Window* window) {
 TX11Connection::TWake TX11Connection::Wait(std::optional<std::uint64_t> timeout_us,
                                            const sigset_t* signal_mask) const {
   if (XEventsQueued(display_, QueuedAlready) > 0) return TWake::Input;
-  XFlush(display_);
+  // XFlush would also read the connection; XCB's flush only writes, Xlib's buffer included.
+  xcb_flush(XGetXCBConnection(display_));
   pollfd connection{ConnectionNumber(display_), POLLIN, 0};
   timespec timeout{};
   if (timeout_us) {

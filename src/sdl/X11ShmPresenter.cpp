@@ -72,7 +72,10 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(_XDisplay* display,
   if (!attributes) return nullptr;
   std::uint8_t depth = 0;
   const xcb_visualtype_t* visual = FindVisual(c, attributes->visual, depth);
-  if (visual == nullptr || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR ||
+  // SDL gives a DirectColor window an identity colormap, so its pixels read as TrueColor.
+  if (visual == nullptr ||
+      (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+       visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR) ||
       !TPixelPacking::Fits(visual->red_mask, visual->green_mask, visual->blue_mask) ||
       !ThirtyTwoBitsPerPixel(c, depth)) {
     return nullptr;

@@ -31,6 +31,7 @@ class TX11ShmPresenter final : public TPresenter {
   TX11ShmPresenter& operator=(TX11ShmPresenter&&) = delete;
 
   bool Present(const TForm& form, bool everything) override;
+  const char* Name() const override { return "x11-shm"; }
 
  private:
   TX11ShmPresenter(xcb_connection_t* connection, xcb_window_t window, int width, int height,
