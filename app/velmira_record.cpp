@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -14,9 +17,9 @@
 #include "RunTime.h"
 
 namespace {
-std::atomic<bool> interrupted{false};
-extern "C" void Interrupt(int /*signal*/) {
-  interrupted = true;
+std::atomic<int> stopped_by{0};
+extern "C" void Stop(int signal) {
+  stopped_by = signal;
 }
 
 int Main(int argc, char** argv) {
@@ -26,24 +29,41 @@ int Main(int argc, char** argv) {
     std::cout << velmira::kRecordUsage;
     return 0;
   }
+  if (std::holds_alternative<velmira::TVersionRequest>(parsed)) {
+    std::cout << "velmira-record " << VELMIRA_VERSION << "\n";
+    return 0;
+  }
   if (const auto* error = std::get_if<velmira::TUsageError>(&parsed)) {
     std::cerr << "velmira-record: " << error->Message << " (try --help)\n";
     return 2;
   }
   const auto& options = std::get<velmira::TRecordOptions>(parsed);
-  std::signal(SIGINT, Interrupt);
-  std::signal(SIGTERM, Interrupt);
+  std::signal(SIGINT, Stop);
+  std::signal(SIGTERM, Stop);
   const std::uint32_t start =
       options.StartTimeOfDayMs.value_or(velmira::TSystemClock{}.TimeOfDayUtcMs());
   return velmira::Record(options, start,
-                         {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, &interrupted});
+                         {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, &stopped_by,
+                          STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1});
+}
+
+// As GNU tools do: output that could not be written is an error, even at the very end.
+int CloseStandardOutput(int code) {
+  std::cout.flush();
+  const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  const int error = errno;
+  if ((std::fclose(stdout) != 0 || failed) && code == 0) {
+    std::cerr << "velmira-record: write error: " << std::strerror(failed ? error : errno) << "\n";
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    return Main(argc, argv);
+    return CloseStandardOutput(Main(argc, argv));
   } catch (const std::exception& e) {
     std::cerr << "velmira-record: " << e.what() << "\n";
     return 1;

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb-shm0-dev
   xvfb xauth libxtst-dev libxdamage-dev
+  gifsicle imagemagick
 )
 [ "${1:-}" = "--measure" ] && packages+=(xscreensaver-data-extra)
 

@@ -47,6 +47,7 @@ GifAnimation ReadGif(const std::string& path) {
   }
   animation.Width = gif->SWidth;
   animation.Height = gif->SHeight;
+  std::vector<std::uint32_t> canvas;
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& frame = gif->SavedImages[i];
     for (int e = 0; e < frame.ExtensionBlockCount; ++e) {
@@ -61,18 +62,40 @@ GifAnimation ReadGif(const std::string& path) {
     DGifSavedExtensionToGCB(gif, i, &control);
     animation.DelaysCs.push_back(control.DelayTime);
 
+    // Each image is drawn over what the frame before left, as a viewer does.
     const ColorMapObject* map =
         frame.ImageDesc.ColorMap != nullptr ? frame.ImageDesc.ColorMap : gif->SColorMap;
-    RgbImage image;
-    image.Width = frame.ImageDesc.Width;
-    image.Height = frame.ImageDesc.Height;
-    image.Pixels.resize(static_cast<std::size_t>(image.Width) *
-                        static_cast<std::size_t>(image.Height));
-    for (std::size_t p = 0; p < image.Pixels.size(); ++p) {
-      const GifColorType c = map->Colors[frame.RasterBits[p]];
-      image.Pixels[p] = c.Red | (c.Green << 8U) | (c.Blue << 16U);
+    if (canvas.empty()) {
+      const GifColorType b = gif->SColorMap->Colors[gif->SBackGroundColor];
+      canvas.assign(static_cast<std::size_t>(gif->SWidth) * static_cast<std::size_t>(gif->SHeight),
+                    b.Red | (b.Green << 8U) | (b.Blue << 16U));
     }
+    const std::vector<std::uint32_t> before = canvas;
+    const GifImageDesc& d = frame.ImageDesc;
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        const int index = frame.RasterBits[static_cast<std::size_t>(y * d.Width + x)];
+        if (index == control.TransparentColor) continue;
+        const GifColorType c = map->Colors[index];
+        canvas[static_cast<std::size_t>((d.Top + y) * gif->SWidth + d.Left + x)] =
+            c.Red | (c.Green << 8U) | (c.Blue << 16U);
+      }
+    }
+    RgbImage image;
+    image.Width = gif->SWidth;
+    image.Height = gif->SHeight;
+    image.Pixels = canvas;
     animation.Frames.push_back(std::move(image));
+    if (control.DisposalMode == DISPOSE_PREVIOUS) canvas = before;
+    if (control.DisposalMode == DISPOSE_BACKGROUND) {
+      const GifColorType b = gif->SColorMap->Colors[gif->SBackGroundColor];
+      for (int y = 0; y < d.Height; ++y) {
+        for (int x = 0; x < d.Width; ++x) {
+          canvas[static_cast<std::size_t>((d.Top + y) * gif->SWidth + d.Left + x)] =
+              b.Red | (b.Green << 8U) | (b.Blue << 16U);
+        }
+      }
+    }
   }
   DGifCloseFile(gif, &code);
   return animation;

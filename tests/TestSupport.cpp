@@ -36,14 +36,17 @@ TempDir::~TempDir() {
   if (!path_.empty() && !kept_) std::filesystem::remove_all(path_, ignored);
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdout_path) {
   const TempDir dir{"run"};
-  const std::string out = dir.Path() + "/out";
+  const std::string out = stdout_path.empty() ? dir.Path() + "/out" : stdout_path;
   const std::string err = dir.Path() + "/err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
+                                   stdout_path.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -57,7 +60,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  result.Out = Slurp(out);
+  if (stdout_path.empty()) result.Out = Slurp(out);
   result.Err = Slurp(err);
   return result;
 }
@@ -90,6 +93,21 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms) {
+  const std::string prefix = std::filesystem::canonical(directory).string() + "/";
+  for (int waited = 0; waited <= timeout_ms; waited += 2) {
+    std::error_code ec;
+    for (const auto& fd :
+         std::filesystem::directory_iterator{"/proc/" + std::to_string(pid) + "/fd", ec}) {
+      std::error_code link_error;
+      const std::string target = std::filesystem::read_symlink(fd.path(), link_error).string();
+      if (!link_error && target.rfind(prefix, 0) == 0) return true;
+    }
+    ::usleep(2000);
+  }
+  return false;
 }
 
 int WaitProgram(int pid, int timeout_ms) {

@@ -22,8 +22,10 @@ struct ProgramResult {
   std::string Err;
 };
 
-// Runs `program` with `args` (no shell), stdin from /dev/null, and waits for it.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs `program` with `args` (no shell), stdin from /dev/null, and waits for it. Its standard
+// output goes to `stdout_path` when one is given (Out is then empty).
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdout_path = "");
 
 // Starts `program` in the background with `env` ("NAME=value" sets, "NAME" unsets) applied to
 // this process's environment; its output goes to `log`. Returns its pid, or -1.
@@ -32,6 +34,9 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
 // Waits up to `timeout_ms` for `pid` to end: its exit code, 128 + signal, or -1 if still running
 // (it is then killed).
 int WaitProgram(int pid, int timeout_ms);
+
+// Waits up to `timeout_ms` until process `pid` holds a file open inside `directory`.
+bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms);
 
 // A fresh empty directory, removed with everything in it when the object goes.
 class TempDir {

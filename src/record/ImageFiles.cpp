@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
@@ -23,9 +24,13 @@ struct FileCloser {
 
 }  // namespace
 
-std::string WritePng(const std::string& path, const TBitmap& bitmap) {
-  std::unique_ptr<std::FILE, FileCloser> file{std::fopen(path.c_str(), "wb")};
-  if (!file) return std::string{"cannot create: "} + std::strerror(errno);
+std::string WritePng(int fd, const TBitmap& bitmap) {
+  const int own = ::dup(fd);
+  std::unique_ptr<std::FILE, FileCloser> file{own >= 0 ? ::fdopen(own, "wb") : nullptr};
+  if (!file) {
+    if (own >= 0) ::close(own);
+    return std::string{"cannot write: "} + std::strerror(errno);
+  }
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -69,32 +74,69 @@ std::string WritePng(const std::string& path, const TBitmap& bitmap) {
   return {};
 }
 
-TGifWriter::TGifWriter(const std::string& path, int width, int height, int delay_cs)
-    : width_(width), height_(height), delay_cs_(delay_cs), row_(static_cast<std::size_t>(width)) {
-  // giflib would create the file readable by its owner only; a recording is an ordinary file.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error_ = std::string{"cannot create: "} + std::strerror(errno);
+void TGifPalette::Add(TColor c) {
+  if (std::find(colours_.begin(), colours_.end(), c) != colours_.end()) return;
+  if (colours_.size() == 256) {
+    too_many_ = true;
     return;
   }
+  colours_.push_back(c);
+}
+
+void TGifPalette::Add(const TBitmap& bitmap, bool damage_only) {
+  if (damage_only && !bitmap.WhollyDamaged()) {
+    for (const TPixelPos p : bitmap.DamagedPixels()) Add(bitmap.Pixel(p.X, p.Y));
+    return;
+  }
+  TColor last = ~TColor{0};
+  for (const TColor c : bitmap.Pixels()) {
+    if (c != last) Add(c);
+    last = c;
+  }
+}
+
+TGifWriter::TGifWriter(int fd, int width, int height, int delay_cs, const TGifPalette& palette)
+    : width_(width),
+      height_(height),
+      delay_cs_(delay_cs),
+      palette_(palette.Colours().begin(), palette.Colours().end()),
+      shown_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      index_(shown_.size()),
+      changed_(shown_.size()) {
+  if (palette.TooMany() || palette_.empty()) {
+    error_ = "a GIF holds at most 256 colours";
+    return;
+  }
+  const int own = ::dup(fd);  // giflib closes what it is given
   int code = 0;
-  gif_ = EGifOpenFileHandle(fd, &code);
+  gif_ = own >= 0 ? EGifOpenFileHandle(own, &code) : nullptr;
   if (gif_ == nullptr) {
-    ::close(fd);
-    Fail("cannot create", code);
+    if (own >= 0) ::close(own);
+    Fail("cannot write", code);
     return;
   }
   EGifSetGifVersion(gif_, true);  // GIF89a, for the delay and the loop
 
-  std::array<GifColorType, 256> greys{};
-  for (std::size_t i = 0; i < greys.size(); ++i) {
-    const auto level = static_cast<GifByteType>(i);
-    greys[i] = {level, level, level};
+  // The palette as small as the colours allow, for the shortest codes: a power of two.
+  int size = 4;
+  code_size_ = 2;
+  while (size < static_cast<int>(palette_.size())) {
+    size *= 2;
+    ++code_size_;
   }
-  ColorMapObject* palette = GifMakeMapObject(256, greys.data());
+  // A spare palette entry, where there is one, can stand for "unchanged".
+  if (static_cast<int>(palette_.size()) < size) transparent_ = static_cast<int>(palette_.size());
+  lzw_ = TGifLzw{code_size_};
+  std::vector<GifColorType> colours(static_cast<std::size_t>(size));
+  for (std::size_t i = 0; i < palette_.size(); ++i) {
+    const TColor c = palette_[i];
+    colours[i] = {static_cast<GifByteType>(RedOf(c)), static_cast<GifByteType>(GreenOf(c)),
+                  static_cast<GifByteType>(BlueOf(c))};
+  }
+  ColorMapObject* map = GifMakeMapObject(size, colours.data());
   const bool ok =
-      palette != nullptr && EGifPutScreenDesc(gif_, width, height, 8, 0, palette) == GIF_OK;
-  GifFreeMapObject(palette);
+      map != nullptr && EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK;
+  GifFreeMapObject(map);
   if (!ok) {
     Fail("cannot write the screen description", gif_->Error);
     return;
@@ -126,27 +168,113 @@ bool TGifWriter::Fail(const char* what, int code) {
   return false;
 }
 
+std::uint8_t TGifWriter::IndexOf(TColor c) {
+  if (c == last_colour_ && !first_) return last_index_;
+  const auto found = std::find(palette_.begin(), palette_.end(), c);
+  last_colour_ = c;
+  last_index_ = static_cast<std::uint8_t>(found - palette_.begin());
+  return last_index_;
+}
+
 bool TGifWriter::AddFrame(const TBitmap& bitmap) {
   if (!error_.empty()) return false;
   if (bitmap.Width() != width_ || bitmap.Height() != height_) return Fail("frame size changed", 0);
+  const std::span<const TColor> pixels = bitmap.Pixels();
+  const auto w = static_cast<std::size_t>(width_);
+
+  // The box of what changed since the frame before; all of the first frame.
+  int left = 0;
+  int top = 0;
+  int right = width_;
+  int bottom = height_;
+  if (!first_) {
+    left = width_;
+    right = 0;
+    top = height_;
+    bottom = 0;
+    for (int y = 0; y < height_; ++y) {
+      const TColor* now = pixels.data() + static_cast<std::size_t>(y) * w;
+      TColor* before = shown_.data() + static_cast<std::size_t>(y) * w;
+      if (std::equal(now, now + w, before)) continue;
+      top = std::min(top, y);
+      bottom = y + 1;
+      for (int x = 0; x < width_; ++x) {
+        if (now[x] == before[x]) continue;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        before[x] = now[x];
+        const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+        index_[i] = IndexOf(now[x]);
+        changed_[i] = 1;
+      }
+    }
+    // Nothing changed: one pixel as it is keeps the frame and its delay.
+    if (right == 0) {
+      left = 0;
+      top = 0;
+      right = 1;
+      bottom = 1;
+    }
+  } else {
+    std::copy(pixels.begin(), pixels.end(), shown_.begin());
+    for (std::size_t i = 0; i < shown_.size(); ++i) index_[i] = IndexOf(shown_[i]);
+    background_ = index_[0];
+  }
+  const bool first_frame = first_;
+  first_ = false;
+
+  const bool transparent = StoreBox(left, top, right, bottom, !first_frame);
+  return WriteImage(left, top, right, bottom, lzw_.Compress(box_), transparent);
+}
+
+// The box's pixels into box_, and whether an unchanged dot in it is stored as transparent.
+// LZW is cheap on long runs of one index and on strings it has seen: a row of dark sky with a
+// dot that stayed where it was recurs only when every such dot is the same index, so unchanged
+// dots become the transparent index, while unchanged sky stays sky, one run with the pixels
+// that went dark.
+bool TGifWriter::StoreBox(int left, int top, int right, int bottom, bool may_be_transparent) {
+  const auto w = static_cast<std::size_t>(width_);
+  const bool transparency = may_be_transparent && transparent_ >= 0;
+  const auto t = static_cast<std::uint8_t>(transparent_);
+  bool used = false;
+  box_.clear();
+  for (int y = top; y < bottom; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * w;
+    for (std::size_t i = row + static_cast<std::size_t>(left);
+         i < row + static_cast<std::size_t>(right); ++i) {
+      std::uint8_t index = index_[i];
+      if (transparency && changed_[i] == 0 && index != background_) {
+        index = t;
+        used = true;
+      }
+      changed_[i] = 0;
+      box_.push_back(index);
+    }
+  }
+  return used;
+}
+
+bool TGifWriter::WriteImage(int left, int top, int right, int bottom,
+                            const std::vector<std::uint8_t>& blocks, bool transparent) {
   GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSAL_UNSPECIFIED;
+  control.DisposalMode = DISPOSE_DO_NOT;
   control.DelayTime = delay_cs_;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = transparent ? transparent_ : NO_TRANSPARENT_COLOR;
   std::array<GifByteType, 4> extension{};
   EGifGCBToExtension(&control, extension.data());
   if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) !=
           GIF_OK ||
-      EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) != GIF_OK) {
+      EGifPutImageDesc(gif_, left, top, right - left, bottom - top, false, nullptr) != GIF_OK) {
     return Fail("cannot write a frame", gif_->Error);
   }
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      row_[static_cast<std::size_t>(x)] = static_cast<unsigned char>(GreenOf(bitmap.Pixel(x, y)));
-    }
-    if (EGifPutLine(gif_, row_.data(), width_) != GIF_OK)
+  // giflib wrote the minimum code size with the descriptor; the codes are ours.
+  for (std::size_t i = 0; i < blocks.size(); i += std::size_t{blocks[i]} + 1) {
+    if ((i == 0 ? EGifPutCode(gif_, code_size_, &blocks[i])
+                : EGifPutCodeNext(gif_, &blocks[i])) != GIF_OK) {
       return Fail("cannot write a frame", gif_->Error);
+    }
   }
+  if (EGifPutCodeNext(gif_, nullptr) != GIF_OK) return Fail("cannot write a frame", gif_->Error);
   return true;
 }
 

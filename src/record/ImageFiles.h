@@ -1,31 +1,52 @@
 // ImageFiles.h: a bitmap written as an 8-bit RGB PNG (libpng) or as the frames of a looping
-// animated GIF with a grey palette (giflib).
+// animated GIF (giflib) that stores, after its first frame, only the box of pixels that changed.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "Components.h"
+#include "GifLzw.h"
 
 struct GifFileType;
 
 namespace velmira {
 
-// Returns an empty string on success, otherwise what went wrong.
-std::string WritePng(const std::string& path, const TBitmap& bitmap);
+// Writes to `fd`, which it leaves open. Returns an empty string on success, otherwise what went
+// wrong.
+std::string WritePng(int fd, const TBitmap& bitmap);
+
+// The colours of an animation, in the order of its palette: at most 256.
+class TGifPalette {
+ public:
+  // Adds the colours of the whole bitmap, or with `damage_only` of its damaged pixels.
+  void Add(const TBitmap& bitmap, bool damage_only);
+  std::span<const TColor> Colours() const { return colours_; }
+  bool TooMany() const { return too_many_; }
+
+ private:
+  void Add(TColor c);
+  std::vector<TColor> colours_;
+  bool too_many_ = false;
+};
 
 class TGifWriter {
  public:
-  // Opens `path` for an animation of width × height frames, each shown for `delay_cs`
-  // hundredths of a second, looping for ever. Check Error() afterwards.
-  TGifWriter(const std::string& path, int width, int height, int delay_cs);
+  // Starts an animation on `fd` (which it leaves open) of width × height frames, each shown for
+  // `delay_cs` hundredths of a second, looping for ever, with the colours of `palette` (every
+  // colour a frame may hold). Check Error() afterwards.
+  TGifWriter(int fd, int width, int height, int delay_cs, const TGifPalette& palette);
   ~TGifWriter();
   TGifWriter(const TGifWriter&) = delete;
   TGifWriter& operator=(const TGifWriter&) = delete;
   TGifWriter(TGifWriter&&) = delete;
   TGifWriter& operator=(TGifWriter&&) = delete;
 
-  // The surface holds greys only, so each pixel's grey level is its palette index.
+  // The first frame whole; after it the bounding box of the pixels that changed, drawn over
+  // what is shown (disposal "leave in place"), so that every frame decodes to the bitmap.
   bool AddFrame(const TBitmap& bitmap);
   // Finishes the file; returns false (see Error) if it could not be completed.
   bool Close();
@@ -33,12 +54,28 @@ class TGifWriter {
 
  private:
   bool Fail(const char* what, int code);
+  std::uint8_t IndexOf(TColor c);
+  bool StoreBox(int left, int top, int right, int bottom, bool may_be_transparent);
+  bool WriteImage(int left, int top, int right, int bottom, const std::vector<std::uint8_t>& blocks,
+                  bool transparent);
+
 
   GifFileType* gif_ = nullptr;
   int width_;
   int height_;
   int delay_cs_;
-  std::vector<unsigned char> row_;
+  std::vector<TColor> palette_;
+  std::vector<TColor> shown_;        // the frame before, as decoded
+  std::vector<std::uint8_t> index_;  // its palette indices
+  std::vector<std::uint8_t> changed_;  // pixels of this frame's box that changed
+  std::vector<std::uint8_t> box_;  // this frame's pixels as stored
+  std::uint8_t background_ = 0;  // the palette index of the dark sky: the first pixel's
+  int code_size_ = 2;
+  int transparent_ = -1;  // the palette index that means "unchanged", if there is room for one
+  TGifLzw lzw_{2};
+  bool first_ = true;
+  TColor last_colour_ = 0;
+  std::uint8_t last_index_ = 0;
   std::string error_;
 };
 

@@ -8,12 +8,16 @@ namespace velmira {
 
 const char* const kRecordUsage =
     "usage: velmira-record [--frames N] [--start HH:MM:SS.mmm] [--force] OUTPUT\n"
+    "       velmira-record --help | --version\n"
     "Records the star field offscreen on a simulated clock.\n"
     "  OUTPUT ending in .gif   one looping animated GIF, 5/100 s a frame\n"
+    "  OUTPUT -                the GIF on standard output (not a terminal)\n"
     "  any other OUTPUT        a directory of frame-00001.png, frame-00002.png, ...\n"
     "  --frames N              frames to record, 1 to 1000000 (default 200, one full turn)\n"
     "  --start HH:MM:SS.mmm    UTC time of day of the first frame (default: now)\n"
-    "  --force                 replace files that already exist\n";
+    "  --force                 replace files that already exist\n"
+    "A file appears only once it is complete. Exit codes: 0 done, 1 an output could not be\n"
+    "written or appeared meanwhile, 2 bad arguments, 130 and 143 stopped by SIGINT or SIGTERM.\n";
 
 namespace {
 
@@ -62,6 +66,7 @@ TParsedRecordArgs ParseRecordArgs(std::span<const std::string> args) {
         continue;
       }
       if (arg == "--help" || arg == "-h") return TUsageRequest{};
+      if (arg == "--version") return TVersionRequest{};
       if (arg == "--force") {
         options.Force = true;
         continue;

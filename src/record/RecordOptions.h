@@ -18,12 +18,14 @@ struct TRecordOptions {
 };
 
 struct TUsageRequest {};
+struct TVersionRequest {};
 
 struct TUsageError {
   std::string Message;
 };
 
-using TParsedRecordArgs = std::variant<TRecordOptions, TUsageRequest, TUsageError>;
+using TParsedRecordArgs =
+    std::variant<TRecordOptions, TUsageRequest, TVersionRequest, TUsageError>;
 
 constexpr std::int64_t kMaxRecordFrames = 1'000'000;
 

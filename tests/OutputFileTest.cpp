@@ -1,0 +1,97 @@
+// OutputFileTest.cpp: files that get their name only when complete, on both ways of making
+// them: unnamed, and under a random name where a file system has no unnamed files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "OutputFile.h"
+#include "TestSupport.h"
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in{path, std::ios::binary};
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class OutputFileTest : public ::testing::TestWithParam<TOutputFile::TKind> {
+ protected:
+  void SetUp() override { folder_ = ::open(temp_.Path().c_str(), O_RDONLY | O_DIRECTORY); }
+  void TearDown() override { ::close(folder_); }
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator{temp_.Path()}, {}));
+  }
+  std::optional<TOutputFile> Make(const std::string& name, const std::string& text) {
+    std::string error;
+    auto file = TOutputFile::Create(folder_, name, error, GetParam());
+    EXPECT_TRUE(file) << error;
+    if (file) {
+      EXPECT_EQ(::write(file->Descriptor(), text.data(), text.size()),
+                static_cast<ssize_t>(text.size()));
+    }
+    return file;
+  }
+
+  test::TempDir temp_{"output-file"};
+  int folder_ = -1;
+};
+
+TEST_P(OutputFileTest, AppearsOnlyWhenPublishedAndNeverOverAnotherFile) {
+  std::string error;
+  {
+    auto file = Make("out", "first");
+    ASSERT_TRUE(file);
+    // Under a random name it is there, but nowhere near the name it is to have.
+    EXPECT_EQ(Entries(), GetParam() == TOutputFile::TKind::Unnamed ? 0U : 1U);
+    ASSERT_TRUE(file->Publish(false, error)) << error;
+  }
+  EXPECT_EQ(Slurp(temp_.Path() + "/out"), "first");
+  EXPECT_EQ(Entries(), 1U);
+
+  {
+    auto file = Make("out", "second");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->Publish(false, error));
+    EXPECT_EQ(error, "exists");
+  }
+  EXPECT_EQ(Slurp(temp_.Path() + "/out"), "first");
+  EXPECT_EQ(Entries(), 1U);  // the refused file is gone
+
+  {
+    auto file = Make("out", "third");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Publish(true, error)) << error;
+  }
+  EXPECT_EQ(Slurp(temp_.Path() + "/out"), "third");
+  EXPECT_EQ(Entries(), 1U);
+  // Made with the usual mode: 0666 less the umask.
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  EXPECT_EQ(fs::status(temp_.Path() + "/out").permissions(),
+            static_cast<fs::perms>(0666 & ~umask));
+}
+
+TEST_P(OutputFileTest, LeavesNothingWhenNotPublished) {
+  { auto file = Make("out", "unfinished"); }
+  EXPECT_EQ(Entries(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest,
+                         ::testing::Values(TOutputFile::TKind::Unnamed,
+                                           TOutputFile::TKind::RandomName),
+                         [](const auto& tp) {
+                           return tp.param == TOutputFile::TKind::Unnamed ? "Unnamed" : "RandomName";
+                         });
+
+}  // namespace
+}  // namespace velmira
