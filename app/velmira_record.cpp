@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmira_record.cpp: records the star field to a GIF or to PNG frames, without a window.
 #include <unistd.h>
 

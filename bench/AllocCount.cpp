@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AllocCount.cpp: an LD_PRELOAD library that counts heap allocations in the whole process,
 // and apart from them those made through C++'s operator new, which in these programs only
 // their own C++ code makes (SDL and the X libraries are C). On SIGUSR2 it writes both counts

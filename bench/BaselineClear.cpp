@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BaselineClear.cpp: the cheapest SDL2 program that clears and presents a whole 529 × 401
 // window surface twenty times a second: the yardstick for what a frame costs when every
 // frame shows every pixel.

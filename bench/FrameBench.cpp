@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FrameBench.cpp: the cost of one frame step on the in-memory surface, beside clearing the
 // whole surface, which is what every frame of a plain frame buffer costs at least.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FrameWatch.cpp: prints, one per line, the times (microseconds from its start) at which
 // anything on an X display's screen changed, as XDamage reports it, for `seconds`.
 // usage: frame_watch DISPLAY SECONDS

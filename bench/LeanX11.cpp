@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LeanX11.cpp: the cheapest X11 program that does the live window's visible work, as the
 // yardstick for what velmira's frames may cost: a 529 × 401 window in which, twenty times a
 // second, 93 grey dots move to new places (about 186 changed pixels a frame). The picture is a

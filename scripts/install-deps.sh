@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velmira builds, runs and tests with, where they are missing.
-# With --measure, also what scripts/measure-live compares against.
+# SPDX-License-Identifier: MIT
+# Installs the Debian packages Velmira needs, where they are missing: to build and run it by
+# default; with --test, also what the test suite and the package checks use; with --measure,
+# also what scripts/measure-live compares against.
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config python3
-  libsdl2-dev libpng-dev libgif-dev
-  libgtest-dev libbenchmark-dev
-  libx11-dev libx11-xcb-dev libxcb-shm0-dev
-  xvfb xauth libxtst-dev libxdamage-dev
-  gifsicle imagemagick
+  cmake g++ make pkg-config
+  libsdl2-dev libpng-dev libgif-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev
+  librsvg2-bin
 )
-[ "${1:-}" = "--measure" ] && packages+=(xscreensaver-data-extra)
+for group in "$@"; do
+  case "$group" in
+    --test)
+      packages+=(
+        python3 libgtest-dev libbenchmark-dev
+        xvfb xauth libxtst-dev libxdamage-dev
+        gifsicle imagemagick
+        dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
+      ) ;;
+    --measure) packages+=(xscreensaver-data-extra strace) ;;
+    *) echo "usage: install-deps.sh [--test] [--measure]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

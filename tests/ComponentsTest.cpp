@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ComponentsTest.cpp: the bitmap's clipping and change tracking, the caption and hit testing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DamageTilesTest.cpp: damaged pixels gathered into one bounding box per tile.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EndToEndTest.cpp: the real velmira on a private Xvfb server, watched only from outside
 // through X11 as a user would see it: window, titles, pixels, mouse, closing and signals.
 #include <gtest/gtest.h>
@@ -273,13 +274,25 @@ TEST(ProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   result = test::RunProgram(kVelmira, {"--help"});
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_NE(result.Out.find("usage: velmira"), std::string::npos);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--frames"}, {"stars"}, {"--help", "--version"}, {"-v"}}) {
-    result = test::RunProgram(kVelmira, args);
-    EXPECT_EQ(result.ExitCode, 2) << args[0];
-    EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
+  // Each refusal names the first argument that was not expected.
+  struct Refused {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  for (const Refused& r : {Refused{{"--frames"}, "--frames"}, Refused{{"stars", "moon"}, "stars"},
+                           Refused{{"--help", "--version"}, "--version"}, Refused{{"-v"}, "-v"}}) {
+    result = test::RunProgram(kVelmira, r.args);
+    EXPECT_EQ(result.ExitCode, 2) << r.named;
+    EXPECT_EQ(result.Err, "velmira: unexpected argument '" + r.named + "' (try --help)\n");
     EXPECT_TRUE(result.Out.empty());
   }
+  // The help says how to use the mouse and how to end it; output that cannot be written fails.
+  result = test::RunProgram(kVelmira, {"--help"});
+  EXPECT_NE(result.Out.find("left mouse button"), std::string::npos) << result.Out;
+  EXPECT_NE(result.Out.find("Close the window"), std::string::npos) << result.Out;
+  result = test::RunProgram(kVelmira, {"--version"}, "/dev/full");
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Err, "velmira: write error: No space left on device\n");
 }
 
 TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithCode1) {

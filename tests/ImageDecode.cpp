@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ImageDecode.cpp: libpng and giflib readers.
 #include "ImageDecode.h"
 

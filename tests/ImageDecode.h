@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ImageDecode.h: reads back the recorder's PNG and GIF files for the tests.
 #pragma once
 

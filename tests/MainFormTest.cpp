@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MainFormTest.cpp: the window's state, the frame step on hand-worked pictures and the title.
 #include <gtest/gtest.h>
 

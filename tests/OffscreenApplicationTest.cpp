@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OffscreenApplicationTest.cpp: the form run on simulated time: timer schedule, re-seeding
 // from the simulated clock, the title over time and mouse capture.
 #include <gtest/gtest.h>

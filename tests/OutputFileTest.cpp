@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OutputFileTest.cpp: files that get their name only when complete, on both ways of making
 // them: unnamed, and under a random name where a file system has no unnamed files.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RecorderTest.cpp: velmira-record's arguments, its refusals and the files it writes.
 #include <gtest/gtest.h>
 

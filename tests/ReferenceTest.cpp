@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReferenceTest.cpp: velmira-record's frames against a second, independent computation of the
 // star field: the same arithmetic written another way (a ring of stars, the fade as a base-100
 // logarithm, a plain rotation matrix in place of the arcsine) and in long double. A star whose

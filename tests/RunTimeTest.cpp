@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RunTimeTest.cpp: the pseudo-random generator, truncation and the title formatter.
 #include <gtest/gtest.h>
 

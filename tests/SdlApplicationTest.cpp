@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SdlApplicationTest.cpp: the SDL back end on SDL's headless offscreen driver: real timers in
 // the real loop, frames shown on the window surface exactly as drawn, and synthetic mouse events.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // T3DEngineTest.cpp: the star maths on the values the frame step feeds it.
 #include <gtest/gtest.h>
 

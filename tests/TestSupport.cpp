@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TestSupport.cpp: runs programs under test through posix_spawn with their output in files.
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TestSupport.h: a settable clock, and running a program to read its exit code and output.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TimerScheduleTest.cpp: absolute deadlines, ties, disabled timers and dropped ticks.
 #include <gtest/gtest.h>
 

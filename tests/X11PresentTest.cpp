@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X11PresentTest.cpp: the live back end in this process on a private Xvfb server, on both of
 // its ways to show a frame on X11, read back from the server pixel by pixel.
 #include <gtest/gtest.h>

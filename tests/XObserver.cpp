@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XObserver.cpp: Xvfb, Xlib look-ups and XTest input for the end-to-end tests.
 #include "XObserver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XObserver.h: looks at a program's window from outside, through X11, as a user would: its
 // title, geometry and size hints, its pixels, and the mouse (through XTest).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EmbedIcon.cpp: a build step that decodes the icon PNG and writes its RGBA pixels as a C++
 // source, so that the program shows its icon without decoding PNG at run time.
 // usage: embed_icon INPUT.png OUTPUT.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Components.cpp: the bitmap's change tracking and the ownership links between components.
 #include "Components.h"
 

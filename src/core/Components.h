@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Components.h: the small component layer the main window is written against: colours, a
 // bitmap with its canvas, an image control, timers and the form with its title. It knows no
 // window system; a back end drives the timers, delivers the mouse and shows the bitmap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DamageTiles.cpp: per-tile bounding boxes of the damaged pixels.
 #include "DamageTiles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DamageTiles.h: gathers the pixels that changed in a frame into a few rectangles, one per
 // tile of the surface that holds any, so that the window system gets a handful of small
 // updates instead of a request per pixel or a copy of the whole surface.

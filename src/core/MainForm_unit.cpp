@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MainForm_unit.cpp: the window definition, the frame step and the title read-out.
 #include "MainForm_unit.h"
 

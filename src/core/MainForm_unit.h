@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MainForm_unit.h: the main window, which owns all state and draws the rotating star field.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MouseCapture.cpp: which image a button belongs to while it is held.
 #include "MouseCapture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MouseCapture.h: delivers mouse buttons to the image they were pressed on until every button
 // is up again, so that a release reaches that image wherever the pointer is by then. A press
 // that starts outside every image reaches none.

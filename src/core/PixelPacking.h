@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PixelPacking.h: a colour as a window system's 32-bit pixel, from where its red, green and
 // blue bytes go. Every live back end converts the bitmap through this one path.
 #pragma once

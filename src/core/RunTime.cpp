@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RunTime.cpp: the wall clock and the title formatter.
 #include "RunTime.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RunTime.h: the run-time library the main window uses: a wall clock, the pseudo-random
 // generator that is re-seeded from it, truncation and the number formatter for the title.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // T3DEngine.cpp: the star maths.
 #include "T3DEngine.h"
 

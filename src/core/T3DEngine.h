@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // T3DEngine.h: the routines that fade, project and rotate a star on its way to a pixel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TimerSchedule.cpp: absolute deadlines, dropping overrun ticks.
 #include "TimerSchedule.h"
 

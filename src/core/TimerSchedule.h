@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TimerSchedule.h: when each of a form's timers falls due. Deadlines are absolute (start + k ×
 // interval), so the rate does not drift with the time handlers take, and a tick that comes
 // late is delivered once: the ticks it overran are dropped, never made up in a burst.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OffscreenApplication.cpp: the simulated clock's timer schedule and mouse delivery.
 #include "OffscreenApplication.h"
 

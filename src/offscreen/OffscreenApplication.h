@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OffscreenApplication.h: runs a form with no window: its bitmap stays in memory and its
 // timers fire on a simulated clock that advances only when told to.
 #pragma once

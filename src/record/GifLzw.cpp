@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GifLzw.cpp: greedy LZW over a dense table of children.
 #include "GifLzw.h"
 

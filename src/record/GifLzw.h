@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GifLzw.h: the LZW compression of a GIF image's pixels into a buffer, so that a frame can be
 // compressed more than one way and the shortest kept (giflib compresses straight to the file).
 // The output is ordinary GIF LZW: a clear code first and whenever the table is full, an end

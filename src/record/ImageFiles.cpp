@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ImageFiles.cpp: PNG and GIF output of the surface.
 #include "ImageFiles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ImageFiles.h: a bitmap written as an 8-bit RGB PNG (libpng) or as the frames of a looping
 // animated GIF (giflib) that stores, after its first frame, only the box of pixels that changed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OutputFile.cpp: O_TMPFILE and linkat, or O_EXCL | O_NOFOLLOW and renameat2; fsync before a
 // name is given and after.
 #include "OutputFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OutputFile.h: a file that appears under its name only once it is complete, and never in
 // place of a file it was not allowed to replace. It is written unnamed (O_TMPFILE) where the
 // file system allows, else under a random name it created itself (O_EXCL, O_NOFOLLOW); it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RecordOptions.cpp: parsing and checking the recorder's arguments before anything is written.
 #include "RecordOptions.h"
 

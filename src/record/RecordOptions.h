@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RecordOptions.h: the recorder's command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recorder.cpp: frame k of a recording is drawn at the time of day start + (k - 1) × 50 ms;
 // every file appears under its own name only once it is complete, and never over a file that
 // was there first unless --force says so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recorder.h: records frames of the star field, run offscreen on a simulated clock, to a GIF
 // (a file, or standard output) or to a directory of PNG files.
 #pragma once

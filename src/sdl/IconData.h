@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IconData.h: the window icon's RGBA pixels, built into the program from assets/velmira.png.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presenter.h: how a back end shows a form's window: the margin in the form's colour and each
 // image's bitmap at its place, all of it or only the pixels that changed.
 #pragma once

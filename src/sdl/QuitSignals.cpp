@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QuitSignals.cpp: a flag raised from the signal handler.
 #include "QuitSignals.h"
 

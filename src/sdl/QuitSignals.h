@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QuitSignals.h: SIGINT and SIGTERM as a request to end, seen by the event loop and nowhere
 // else: the handler only raises a flag.
 #pragma once

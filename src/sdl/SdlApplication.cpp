@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SdlApplication.cpp: window, timers, mouse and presentation on SDL2.
 #include "SdlApplication.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SdlApplication.h: the live back end: a window on SDL2 that shows a form and its image,
 // delivers the form's timers and the mouse on one thread, and sleeps in SDL's wait between
 // events. Each pass of the loop only waits, dispatches and presents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SdlEvents.cpp: translation of SDL's mouse buttons and window events.
 #include "SdlEvents.h"
 

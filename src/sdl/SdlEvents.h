@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SdlEvents.h: SDL's events as the component layer's: which mouse button, and what a window
 // event asks of the loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SurfacePresenter.cpp: the bitmap's changed pixels into SDL's window surface.
 #include "SurfacePresenter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SurfacePresenter.h: shows the window through SDL's window surface: the changed pixels are
 // stored into it and sent as one box per tile that holds any. Works on every SDL driver.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VideoDriver.cpp: the X11 or Wayland display from the environment, or SDL_VIDEODRIVER's choice.
 #include "VideoDriver.h"
 

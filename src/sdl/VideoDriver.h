@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VideoDriver.h: starts SDL's video on a display a user can see.
 #pragma once
 

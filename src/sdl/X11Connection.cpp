@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X11Connection.cpp: Xlib's error handlers and one ppoll on the connection's descriptor.
 #include "X11Connection.h"
 

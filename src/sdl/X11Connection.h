@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X11Connection.h: SDL's own connection to the X server, reached for what SDL does not offer:
 // a wait on the connection that leaves SDL nothing to wake, and error handling that reports
 // instead of ending the process.

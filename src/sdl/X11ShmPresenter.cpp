@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X11ShmPresenter.cpp: MIT-SHM pixmap, tiled fills, and why no round trip is needed.
 //
 // Nothing here waits for the server. The segment is written for frame k before frame k's fill

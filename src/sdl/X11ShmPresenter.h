@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X11ShmPresenter.h: shows the window through SDL's own X connection with no round trip. A
 // shared-memory segment the size of the window holds its picture and is also a pixmap that
 // tiles a graphics context, so a frame is one PolyFillRectangle of the changed pixels (1 × 1

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the Debian package from a build folder into a scratch folder, unpacks it into a scratch
+# root, and checks that everything a user gets is there and works, and that lintian finds no
+# error in it.
+# usage: check-package.sh BUILD_DIR SCRATCH_DIR VERSION
+set -euo pipefail
+build=$1 scratch=$2 version=$3
+rm -rf "$scratch"
+mkdir -p "$scratch"
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; fail "cpack failed"; }
+deb="$scratch/velmira_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $deb"
+
+fields=$(dpkg-deb --field "$deb" Package Version Section Depends Description)
+for want in "Package: velmira" "Version: $version" "Section: graphics" "libsdl2-2.0-0" \
+            "libgif7" "libpng16-16" "rotating star field"; do
+  grep -qF "$want" <<<"$fields" || fail "the control fields lack '$want': $fields"
+done
+
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/velmira usr/bin/velmira-record \
+            usr/share/man/man1/velmira.1.gz usr/share/man/man1/velmira-record.1.gz \
+            usr/share/applications/org.velmira.velmira.desktop \
+            usr/share/metainfo/org.velmira.velmira.metainfo.xml \
+            usr/share/icons/hicolor/scalable/apps/velmira.svg \
+            usr/share/doc/velmira/copyright usr/share/doc/velmira/changelog.gz; do
+  [ -f "$root/$file" ] || fail "$file is missing"
+done
+for size in 16 32 48 64 128 256; do
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/velmira.png"
+  [ -f "$icon" ] || fail "the $size-pixel icon is missing"
+  file "$icon" | grep -q "$size x $size" || fail "the $size-pixel icon is $(file -b "$icon")"
+done
+
+[ "$("$root/usr/bin/velmira" --version)" = "velmira $version" ] || fail "velmira --version"
+[ "$("$root/usr/bin/velmira-record" --version)" = "velmira-record $version" ] ||
+  fail "velmira-record --version"
+"$root/usr/bin/velmira-record" --frames 3 --start 12:00:00 "$scratch/three.gif" >/dev/null ||
+  fail "the installed velmira-record cannot record"
+file "$scratch/three.gif" | grep -q "GIF image data" || fail "no GIF recorded"
+for page in velmira velmira-record; do
+  warnings=$(man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man $page: $warnings"
+done
+
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
+if grep -q '^E:' "$scratch/lintian.log"; then
+  cat "$scratch/lintian.log"
+  fail "lintian found errors"
+fi
+grep '^W:' "$scratch/lintian.log" || true
+echo "check-package: $deb is complete"
