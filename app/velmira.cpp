@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
       return Written(0);
     }
     // The first argument that is not expected: a lone --help or --version would have been.
-    std::fprintf(stderr, "velmira: unexpected argument '%s' (try --help)\n",
-                 argc > 2 && (arg == "--help" || arg == "-h" || arg == "--version") ? argv[2]
-                                                                                    : argv[1]);
+    std::fprintf(
+        stderr, "velmira: unexpected argument '%s' (try --help)\n",
+        argc > 2 && (arg == "--help" || arg == "-h" || arg == "--version") ? argv[2] : argv[1]);
     return 2;
   }
   velmira::TSdlApplication application;

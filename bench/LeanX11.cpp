@@ -42,7 +42,8 @@ timespec Add(timespec t, long ns) {
 timespec Until(const timespec& deadline) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  long long ns = (deadline.tv_sec - now.tv_sec) * 1'000'000'000LL + (deadline.tv_nsec - now.tv_nsec);
+  long long ns =
+      (deadline.tv_sec - now.tv_sec) * 1'000'000'000LL + (deadline.tv_nsec - now.tv_nsec);
   if (ns < 0) ns = 0;
   return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
@@ -94,7 +95,7 @@ int main() {
   sigprocmask(SIG_BLOCK, &quit, &unblocked);
 
   std::array<int, kDots> at{};
-  std::array<xcb_rectangle_t, 2 * kDots> rects{};
+  std::array<xcb_rectangle_t, std::size_t{2} * kDots> rects{};
   std::uint32_t seed = 12345;
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -121,7 +122,8 @@ int main() {
     for (int& p : at) {
       if (p != 0) {
         pixels[p] = 0;
-        rects[n++] = {static_cast<std::int16_t>(p % kWidth), static_cast<std::int16_t>(p / kWidth), 1, 1};
+        rects[n++] = {static_cast<std::int16_t>(p % kWidth), static_cast<std::int16_t>(p / kWidth),
+                      1, 1};
       }
       seed = seed * 134775813U + 1U;
       const int x = 8 + static_cast<int>((static_cast<std::uint64_t>(seed) * 512) >> 32U);

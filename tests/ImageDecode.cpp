@@ -78,8 +78,8 @@ GifAnimation ReadGif(const std::string& path) {
         const int index = frame.RasterBits[static_cast<std::size_t>(y * d.Width + x)];
         if (index == control.TransparentColor) continue;
         const GifColorType c = map->Colors[index];
-        canvas[static_cast<std::size_t>((d.Top + y) * gif->SWidth + d.Left + x)] =
-            c.Red | (c.Green << 8U) | (c.Blue << 16U);
+        canvas[static_cast<std::size_t>(d.Top + y) * static_cast<std::size_t>(gif->SWidth) +
+               static_cast<std::size_t>(d.Left + x)] = c.Red | (c.Green << 8U) | (c.Blue << 16U);
       }
     }
     RgbImage image;
@@ -92,8 +92,8 @@ GifAnimation ReadGif(const std::string& path) {
       const GifColorType b = gif->SColorMap->Colors[gif->SBackGroundColor];
       for (int y = 0; y < d.Height; ++y) {
         for (int x = 0; x < d.Width; ++x) {
-          canvas[static_cast<std::size_t>((d.Top + y) * gif->SWidth + d.Left + x)] =
-              b.Red | (b.Green << 8U) | (b.Blue << 16U);
+          canvas[static_cast<std::size_t>(d.Top + y) * static_cast<std::size_t>(gif->SWidth) +
+                 static_cast<std::size_t>(d.Left + x)] = b.Red | (b.Green << 8U) | (b.Blue << 16U);
         }
       }
     }

@@ -32,7 +32,7 @@ class OutputFileTest : public ::testing::TestWithParam<TOutputFile::TKind> {
   std::size_t Entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator{temp_.Path()}, {}));
   }
-  std::optional<TOutputFile> Make(const std::string& name, const std::string& text) {
+  std::optional<TOutputFile> Make(const std::string& name, const std::string& text) const {
     std::string error;
     auto file = TOutputFile::Create(folder_, name, error, GetParam());
     EXPECT_TRUE(file) << error;
@@ -78,8 +78,7 @@ TEST_P(OutputFileTest, AppearsOnlyWhenPublishedAndNeverOverAnotherFile) {
   // Made with the usual mode: 0666 less the umask.
   const mode_t umask = ::umask(0);
   ::umask(umask);
-  EXPECT_EQ(fs::status(temp_.Path() + "/out").permissions(),
-            static_cast<fs::perms>(0666 & ~umask));
+  EXPECT_EQ(fs::status(temp_.Path() + "/out").permissions(), static_cast<fs::perms>(0666 & ~umask));
 }
 
 TEST_P(OutputFileTest, LeavesNothingWhenNotPublished) {
@@ -91,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest,
                          ::testing::Values(TOutputFile::TKind::Unnamed,
                                            TOutputFile::TKind::RandomName),
                          [](const auto& tp) {
-                           return tp.param == TOutputFile::TKind::Unnamed ? "Unnamed" : "RandomName";
+                           return tp.param == TOutputFile::TKind::Unnamed ? "Unnamed"
+                                                                          : "RandomName";
                          });
 
 }  // namespace

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // RecorderTest.cpp: velmira-record's arguments, its refusals and the files it writes.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -194,16 +193,17 @@ TEST(Recorder, WritesGifsThatDecodeExactlyAndAsSmallAsTheBestOptimiser) {
   const auto surfaces = Surfaces(7 * 3'600'000, kFrames);
 
   const fs::path raw = dir / "frames.rgb";
-  ASSERT_EQ(std::system(("convert " + gif.string() + " -coalesce -depth 8 rgb:" + raw.string())
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("convert " + gif.string() + " -coalesce -depth 8 rgb:" + raw.string()).c_str()),
+      0);
   const std::string bytes = Slurp(raw);
   ASSERT_EQ(bytes.size(), std::size_t{kFrames} * 512 * 384 * 3);
   int wrong_frames = 0;
   for (std::size_t k = 0; k < kFrames; ++k) {
     bool same = true;
-    for (std::size_t p = 0; p < 512 * 384 && same; ++p) {
-      const auto* rgb = reinterpret_cast<const unsigned char*>(bytes.data()) + (k * 512 * 384 + p) * 3;
+    for (std::size_t p = 0; p < std::size_t{512} * 384 && same; ++p) {
+      const auto* rgb =
+          reinterpret_cast<const unsigned char*>(bytes.data()) + (k * 512 * 384 + p) * 3;
       same = (rgb[0] | rgb[1] << 8U | rgb[2] << 16U) == static_cast<int>(surfaces[k][p]);
     }
     wrong_frames += same ? 0 : 1;
@@ -212,7 +212,8 @@ TEST(Recorder, WritesGifsThatDecodeExactlyAndAsSmallAsTheBestOptimiser) {
 
   const fs::path whole = dir / "whole.gif";
   const fs::path best = dir / "best.gif";
-  ASSERT_EQ(std::system(("gifsicle --unoptimize " + gif.string() + " -o " + whole.string()).c_str()), 0);
+  ASSERT_EQ(
+      std::system(("gifsicle --unoptimize " + gif.string() + " -o " + whole.string()).c_str()), 0);
   ASSERT_EQ(std::system(("gifsicle -O3 " + whole.string() + " -o " + best.string()).c_str()), 0);
   EXPECT_LE(fs::file_size(gif), fs::file_size(best));
 }
@@ -254,8 +255,8 @@ TEST(RecorderFiles, FollowNoLinkPlantedInTheFolder) {
   fs::create_symlink("../victim", dir / "shared" / "linked.gif");
   result = RunProgram(kRecorder, {"--frames", "2", (dir / "shared" / "linked.gif").string()});
   EXPECT_EQ(result.ExitCode, 1);
-  result = RunProgram(kRecorder,
-                      {"--force", "--frames", "2", (dir / "shared" / "linked.gif").string()});
+  result =
+      RunProgram(kRecorder, {"--force", "--frames", "2", (dir / "shared" / "linked.gif").string()});
   EXPECT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_EQ(Slurp(victim), "precious");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "shared" / "linked.gif")));
@@ -272,8 +273,8 @@ TEST(RecorderFiles, KeepAFileThatAppearsWhileRecording) {
     const std::string log = temp.Path() + "/log";
     const fs::path dir = fs::path{temp.Path()} / "target";  // nothing else open in it
     fs::create_directory(dir);
-    const int pid = test::StartProgram(kRecorder, {"--frames", "400", (dir / c.output).string()},
-                                       {}, log);
+    const int pid =
+        test::StartProgram(kRecorder, {"--frames", "400", (dir / c.output).string()}, {}, log);
     const fs::path watched = fs::path{c.output} == "frames" ? dir / "frames" : dir;
     while (!fs::exists(watched)) ::usleep(1000);
     ASSERT_TRUE(test::WaitForOpenFileIn(pid, watched.string(), 10'000));
@@ -298,8 +299,9 @@ TEST(RecorderFiles, LeaveNothingHalfWrittenWhenStopped) {
       const fs::path dir = temp.Path();
       const fs::path target = dir / "target";
       fs::create_directory(target);
-      const int pid = test::StartProgram(
-          kRecorder, {"--frames", "100000", (target / output).string()}, {}, (dir / "log").string());
+      const int pid =
+          test::StartProgram(kRecorder, {"--frames", "100000", (target / output).string()}, {},
+                             (dir / "log").string());
       const fs::path watched = fs::path{output} == "frames" ? target / "frames" : target;
       while (!fs::exists(watched)) ::usleep(1000);
       ASSERT_TRUE(test::WaitForOpenFileIn(pid, watched.string(), 10'000));

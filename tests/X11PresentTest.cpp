@@ -50,7 +50,10 @@ TEST_P(X11PresentTest, TheWindowShowsEveryPixelAsDrawn) {
           const bool on_surface = drawn != nullptr && x >= 8 && x < 520 && y >= 8 && y < 392;
           const TColor colour = on_surface ? drawn->Pixel(x - 8, y - 8) : clBtnFace;
           const std::uint32_t rgb = RedOf(colour) << 16U | GreenOf(colour) << 8U | BlueOf(colour);
-          differing += shown[static_cast<std::size_t>(y * width + x)] != rgb ? 1 : 0;
+          differing += shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(x)] != rgb
+                           ? 1
+                           : 0;
         }
       }
       EXPECT_EQ(differing, 0) << "after " << run.count() << " ms";

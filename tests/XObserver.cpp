@@ -236,7 +236,7 @@ ServerLoad::ServerLoad(const std::string& display)
         const Window root = DefaultRootWindow(d);
         XWindowAttributes a;
         XGetWindowAttributes(d, root, &a);
-        const GC gc = XCreateGC(d, root, 0, nullptr);
+        GC gc = XCreateGC(d, root, 0, nullptr);
         // Subwindows are left alone, so no program's window shows any of it.
         for (unsigned long i = 0; !stop_; ++i) {
           XSetForeground(d, gc, (i % 256) * 0x010101UL);

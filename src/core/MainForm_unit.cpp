@@ -105,7 +105,7 @@ void TMainForm::RenderFrame() {
   const auto& fades = Fades();
   // Every star's pixel first, then the pixels in the same order: the writes, which mostly miss
   // the cache after the sleep between frames, then go out together instead of one per star.
-  std::array<TStarPixel, StarCount> pixels;
+  std::array<TStarPixel, StarCount> pixels{};
   for (std::size_t i = 0; i < Stars.size(); ++i) {
     const TStarPoint star = Stars[i];
     const double f = fades[i];

@@ -18,12 +18,14 @@ TGifLzw::TGifLzw(int code_size)
 void TGifLzw::Reset() {
   next_ = clear_ + 2;
   width_ = code_size_ + 1;
-  std::fill_n(child_.begin(), static_cast<std::size_t>(symbols_) * static_cast<std::size_t>(symbols_),
+  std::fill_n(child_.begin(),
+              static_cast<std::size_t>(symbols_) * static_cast<std::size_t>(symbols_),
               std::int16_t{-1});
 }
 
 void TGifLzw::AddChild(int code, std::uint8_t symbol) {
-  child_[static_cast<std::size_t>(code * symbols_ + symbol)] = static_cast<std::int16_t>(next_);
+  child_[static_cast<std::size_t>(code) * static_cast<std::size_t>(symbols_) + symbol] =
+      static_cast<std::int16_t>(next_);
   std::fill_n(child_.begin() + static_cast<std::ptrdiff_t>(next_) * symbols_, symbols_,
               std::int16_t{-1});
 }
@@ -47,7 +49,8 @@ const std::vector<std::uint8_t>& TGifLzw::Compress(std::span<const std::uint8_t>
     int code = pixels[at];
     std::size_t end = at + 1;
     for (; end < pixels.size(); ++end) {
-      const int child = child_[static_cast<std::size_t>(code * symbols_ + pixels[end])];
+      const int child =
+          child_[static_cast<std::size_t>(code) * static_cast<std::size_t>(symbols_) + pixels[end]];
       if (child < 0) break;
       code = child;
     }

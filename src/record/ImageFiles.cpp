@@ -135,8 +135,7 @@ TGifWriter::TGifWriter(int fd, int width, int height, int delay_cs, const TGifPa
                   static_cast<GifByteType>(BlueOf(c))};
   }
   ColorMapObject* map = GifMakeMapObject(size, colours.data());
-  const bool ok =
-      map != nullptr && EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK;
+  const bool ok = map != nullptr && EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK;
   GifFreeMapObject(map);
   if (!ok) {
     Fail("cannot write the screen description", gif_->Error);
@@ -270,8 +269,8 @@ bool TGifWriter::WriteImage(int left, int top, int right, int bottom,
   }
   // giflib wrote the minimum code size with the descriptor; the codes are ours.
   for (std::size_t i = 0; i < blocks.size(); i += std::size_t{blocks[i]} + 1) {
-    if ((i == 0 ? EGifPutCode(gif_, code_size_, &blocks[i])
-                : EGifPutCodeNext(gif_, &blocks[i])) != GIF_OK) {
+    if ((i == 0 ? EGifPutCode(gif_, code_size_, &blocks[i]) : EGifPutCodeNext(gif_, &blocks[i])) !=
+        GIF_OK) {
       return Fail("cannot write a frame", gif_->Error);
     }
   }

@@ -60,17 +60,16 @@ class TGifWriter {
   bool WriteImage(int left, int top, int right, int bottom, const std::vector<std::uint8_t>& blocks,
                   bool transparent);
 
-
   GifFileType* gif_ = nullptr;
   int width_;
   int height_;
   int delay_cs_;
   std::vector<TColor> palette_;
-  std::vector<TColor> shown_;        // the frame before, as decoded
-  std::vector<std::uint8_t> index_;  // its palette indices
+  std::vector<TColor> shown_;          // the frame before, as decoded
+  std::vector<std::uint8_t> index_;    // its palette indices
   std::vector<std::uint8_t> changed_;  // pixels of this frame's box that changed
-  std::vector<std::uint8_t> box_;  // this frame's pixels as stored
-  std::uint8_t background_ = 0;  // the palette index of the dark sky: the first pixel's
+  std::vector<std::uint8_t> box_;      // this frame's pixels as stored
+  std::uint8_t background_ = 0;        // the palette index of the dark sky: the first pixel's
   int code_size_ = 2;
   int transparent_ = -1;  // the palette index that means "unchanged", if there is room for one
   TGifLzw lzw_{2};

@@ -81,8 +81,7 @@ std::optional<TOutputFile> TOutputFile::Create(int directory, const std::string&
   return TOutputFile{directory, name, fd, TKind::RandomName, temporary};
 }
 
-TOutputFile::TOutputFile(int directory, std::string name, int fd, TKind kind,
-                         std::string temporary)
+TOutputFile::TOutputFile(int directory, std::string name, int fd, TKind kind, std::string temporary)
     : directory_(directory),
       name_(std::move(name)),
       fd_(fd),
@@ -134,8 +133,8 @@ bool TOutputFile::Publish(bool replace, std::string& error) {
     if (replace) {
       linked = ::renameat(directory_, temporary_.c_str(), directory_, name_.c_str());
     } else {
-      linked = ::renameat2(directory_, temporary_.c_str(), directory_, name_.c_str(),
-                           RENAME_NOREPLACE);
+      linked =
+          ::renameat2(directory_, temporary_.c_str(), directory_, name_.c_str(), RENAME_NOREPLACE);
       if (linked != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // A file system without RENAME_NOREPLACE: a hard link never replaces either.
         linked = ::linkat(directory_, temporary_.c_str(), directory_, name_.c_str(), 0);

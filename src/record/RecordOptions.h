@@ -25,8 +25,7 @@ struct TUsageError {
   std::string Message;
 };
 
-using TParsedRecordArgs =
-    std::variant<TRecordOptions, TUsageRequest, TVersionRequest, TUsageError>;
+using TParsedRecordArgs = std::variant<TRecordOptions, TUsageRequest, TVersionRequest, TUsageError>;
 
 constexpr std::int64_t kMaxRecordFrames = 1'000'000;
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -68,8 +69,7 @@ class Progress {
     next_ = now + std::chrono::milliseconds(250);
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(k) / seconds : 0.0;
-    const auto left =
-        rate > 0 ? static_cast<std::int64_t>(static_cast<double>(total_ - k) / rate + 0.5) : 0;
+    const auto left = rate > 0 ? std::llround(static_cast<double>(total_ - k) / rate) : 0LL;
     report_.Err << "\rrecording frame " << k << " of " << total_ << " (" << k * 100 / total_
                 << " %), " << static_cast<std::int64_t>(rate) << " frames/s, " << left
                 << " s left  " << (k == total_ ? "\n" : "") << std::flush;
@@ -264,7 +264,8 @@ std::string FrameFileName(std::int64_t frame, std::int64_t frames) {
 
 int Record(const TRecordOptions& options, std::uint32_t start_time_of_day_ms,
            const TRecordReport& report) {
-  if (options.Output == "-") return RecordGifToStandardOutput(options, start_time_of_day_ms, report);
+  if (options.Output == "-")
+    return RecordGifToStandardOutput(options, start_time_of_day_ms, report);
   const bool gif = EndsWithGif(options.Output);
   const int code = gif ? RecordGif(options, start_time_of_day_ms, report)
                        : RecordPngs(options, start_time_of_day_ms, report);

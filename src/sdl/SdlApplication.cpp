@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "IconData.h"
+#include "QuitSignals.h"
 #include "SdlEvents.h"
 #include "SurfacePresenter.h"
-#include "QuitSignals.h"
 #include "VideoDriver.h"
 #include "X11ShmPresenter.h"
 
@@ -217,7 +217,12 @@ void TSdlApplication::Present() {
 void TSdlApplication::Report(const char* what) {
   if (reported_) return;  // once: the loop would repeat it every frame
   reported_ = true;
-  std::fprintf(stderr, "velmira: %s: %s\n", what, SDL_GetError());
+  const char* reason = SDL_GetError();
+  if (reason != nullptr && *reason != '\0') {
+    std::fprintf(stderr, "velmira: %s: %s\n", what, reason);
+  } else {
+    std::fprintf(stderr, "velmira: %s\n", what);
+  }
 }
 
 }  // namespace velmira

@@ -12,7 +12,8 @@ namespace {
 
 // SDL's window surfaces are 32-bit on every driver we run on; anything else is refused.
 bool Packs(const SDL_PixelFormat* format) {
-  return format->BytesPerPixel == 4 && TPixelPacking::Fits(format->Rmask, format->Gmask, format->Bmask);
+  return format->BytesPerPixel == 4 &&
+         TPixelPacking::Fits(format->Rmask, format->Gmask, format->Bmask);
 }
 
 TPixelPacking PackingOf(const SDL_Surface* surface) {
@@ -49,8 +50,7 @@ bool TSurfacePresenter::Present(const TForm& form, bool everything) {
   if (!Packs(surface->format)) return SDL_SetError("the window's pixel format changed") == 0;
   const bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return false;
-  const bool shown =
-      everything ? PresentEverything(surface, form) : PresentDamage(surface, form);
+  const bool shown = everything ? PresentEverything(surface, form) : PresentDamage(surface, form);
   if (locked) SDL_UnlockSurface(surface);
   return shown;
 }

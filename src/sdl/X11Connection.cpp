@@ -50,8 +50,7 @@ int ReportError(Display* display, XErrorEvent* error) {
 
 // Xlib cannot go on after this: it ends the process if the handler returns.
 int ReportLostDisplay(Display* display) {
-  std::fprintf(stderr, "velmira: lost the connection to X display '%s'\n",
-               DisplayString(display));
+  std::fprintf(stderr, "velmira: lost the connection to X display '%s'\n", DisplayString(display));
   std::fflush(stderr);
   std::_Exit(1);
 }

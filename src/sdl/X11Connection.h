@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
 
 namespace velmira {
 

@@ -32,8 +32,7 @@ using Reply = std::unique_ptr<T, Freer>;
 const xcb_visualtype_t* FindVisual(xcb_connection_t* c, xcb_visualid_t id, std::uint8_t& depth) {
   for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(c)); screen.rem != 0;
        xcb_screen_next(&screen)) {
-    for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem != 0;
-         xcb_depth_next(&d)) {
+    for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem != 0; xcb_depth_next(&d)) {
       for (auto v = xcb_depth_visuals_iterator(d.data); v.rem != 0; xcb_visualtype_next(&v)) {
         if (v.data->visual_id == id) {
           depth = d.data->depth;
@@ -60,8 +59,7 @@ bool Succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
 
 }  // namespace
 
-std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(_XDisplay* display,
-                                                           unsigned long window,
+std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(_XDisplay* display, unsigned long window,
                                                            const TForm& form) {
   xcb_connection_t* c = XGetXCBConnection(display);
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
@@ -88,14 +86,16 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(_XDisplay* display,
   const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
   void* memory = ::shmat(id, nullptr, 0);
+  void* const failed = reinterpret_cast<void*>(-1);  // NOLINT(performance-no-int-to-ptr): shmat's
   const std::uint32_t segment = xcb_generate_id(c);
   // A server on another machine cannot attach: that is the round trip that tells.
-  const bool attached = memory != reinterpret_cast<void*>(-1) &&
-                        Succeeded(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0));
+  const bool attached =
+      memory != failed &&
+      Succeeded(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0));
   // Marked for removal at once: it goes when both sides have detached, even after a crash.
   ::shmctl(id, IPC_RMID, nullptr);
   if (!attached) {
-    if (memory != reinterpret_cast<void*>(-1)) ::shmdt(memory);
+    if (memory != failed) ::shmdt(memory);
     return nullptr;
   }
   const std::uint32_t pixmap = xcb_generate_id(c);
@@ -104,11 +104,11 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(_XDisplay* display,
   const std::uint32_t gc_values[] = {XCB_FILL_STYLE_TILED, pixmap, 0};
   const bool ready =
       Succeeded(c, xcb_shm_create_pixmap_checked(c, pixmap, w, static_cast<std::uint16_t>(width),
-                                                 static_cast<std::uint16_t>(height), depth,
-                                                 segment, 0)) &&
-      Succeeded(c, xcb_create_gc_checked(
-                       c, gc, w, XCB_GC_FILL_STYLE | XCB_GC_TILE | XCB_GC_GRAPHICS_EXPOSURES,
-                       gc_values));
+                                                 static_cast<std::uint16_t>(height), depth, segment,
+                                                 0)) &&
+      Succeeded(
+          c, xcb_create_gc_checked(
+                 c, gc, w, XCB_GC_FILL_STYLE | XCB_GC_TILE | XCB_GC_GRAPHICS_EXPOSURES, gc_values));
   if (!ready) {
     xcb_free_pixmap(c, pixmap);
     xcb_shm_detach(c, segment);
@@ -117,15 +117,17 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(_XDisplay* display,
     return nullptr;
   }
   return std::unique_ptr<TX11ShmPresenter>{
-      new TX11ShmPresenter{c, w, width, height,
+      new TX11ShmPresenter{display, c, w, width, height,
                            TPixelPacking{visual->red_mask, visual->green_mask, visual->blue_mask},
                            static_cast<std::uint32_t*>(memory), segment, pixmap, gc}};
 }
 
-TX11ShmPresenter::TX11ShmPresenter(xcb_connection_t* connection, xcb_window_t window, int width,
-                                   int height, TPixelPacking packing, std::uint32_t* pixels,
+TX11ShmPresenter::TX11ShmPresenter(_XDisplay* display, xcb_connection_t* connection,
+                                   xcb_window_t window, int width, int height,
+                                   TPixelPacking packing, std::uint32_t* pixels,
                                    std::uint32_t segment, std::uint32_t pixmap, std::uint32_t gc)
-    : connection_(connection),
+    : display_(display),
+      connection_(connection),
       window_(window),
       width_(width),
       height_(height),
@@ -180,12 +182,17 @@ bool TX11ShmPresenter::Present(const TForm& form, bool everything) {
   }
   if (everything) {
     StoreEverything(form);
-    rects_.assign(1, {0, 0, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_)});
+    rects_.assign(1,
+                  {0, 0, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_)});
   }
   if (rects_.empty()) return true;
   xcb_poly_fill_rectangle(connection_, window_, gc_, static_cast<std::uint32_t>(rects_.size()),
                           rects_.data());
-  return xcb_flush(connection_) > 0;
+  if (xcb_flush(connection_) > 0) return true;
+  // The connection is gone: through Xlib, which reports a lost display and ends the program.
+  XNoOp(display_);
+  XFlush(display_);
+  return false;
 }
 
 }  // namespace velmira

@@ -15,7 +15,7 @@
 #include "PixelPacking.h"
 #include "Presenter.h"
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
 
 namespace velmira {
 
@@ -35,8 +35,8 @@ class TX11ShmPresenter final : public TPresenter {
   const char* Name() const override { return "x11-shm"; }
 
  private:
-  TX11ShmPresenter(xcb_connection_t* connection, xcb_window_t window, int width, int height,
-                   TPixelPacking packing, std::uint32_t* pixels, std::uint32_t segment,
+  TX11ShmPresenter(_XDisplay* display, xcb_connection_t* connection, xcb_window_t window, int width,
+                   int height, TPixelPacking packing, std::uint32_t* pixels, std::uint32_t segment,
                    std::uint32_t pixmap, std::uint32_t gc);
   std::uint32_t& At(int x, int y) {
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
@@ -44,6 +44,7 @@ class TX11ShmPresenter final : public TPresenter {
   }
   void StoreEverything(const TForm& form);
 
+  _XDisplay* display_;
   xcb_connection_t* connection_;
   xcb_window_t window_;
   int width_;
