@@ -120,14 +120,9 @@ TGifWriter::TGifWriter(int fd, int width, int height, int delay_cs, const TGifPa
 
   // The palette as small as the colours allow, for the shortest codes: a power of two.
   int size = 4;
-  code_size_ = 2;
-  while (size < static_cast<int>(palette_.size())) {
-    size *= 2;
-    ++code_size_;
-  }
+  while (size < static_cast<int>(palette_.size())) size *= 2;
   // A spare palette entry, where there is one, can stand for "unchanged".
   if (static_cast<int>(palette_.size()) < size) transparent_ = static_cast<int>(palette_.size());
-  lzw_ = TGifLzw{code_size_};
   std::vector<GifColorType> colours(static_cast<std::size_t>(size));
   for (std::size_t i = 0; i < palette_.size(); ++i) {
     const TColor c = palette_[i];
@@ -224,7 +219,7 @@ bool TGifWriter::AddFrame(const TBitmap& bitmap) {
   first_ = false;
 
   const bool transparent = StoreBox(left, top, right, bottom, !first_frame);
-  return WriteImage(left, top, right, bottom, lzw_.Compress(box_), transparent);
+  return WriteImage(left, top, right, bottom, transparent);
 }
 
 // The box's pixels into box_, and whether an unchanged dot in it is stored as transparent.
@@ -254,8 +249,7 @@ bool TGifWriter::StoreBox(int left, int top, int right, int bottom, bool may_be_
   return used;
 }
 
-bool TGifWriter::WriteImage(int left, int top, int right, int bottom,
-                            const std::vector<std::uint8_t>& blocks, bool transparent) {
+bool TGifWriter::WriteImage(int left, int top, int right, int bottom, bool transparent) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.DelayTime = delay_cs_;
@@ -267,14 +261,10 @@ bool TGifWriter::WriteImage(int left, int top, int right, int bottom,
       EGifPutImageDesc(gif_, left, top, right - left, bottom - top, false, nullptr) != GIF_OK) {
     return Fail("cannot write a frame", gif_->Error);
   }
-  // giflib wrote the minimum code size with the descriptor; the codes are ours.
-  for (std::size_t i = 0; i < blocks.size(); i += std::size_t{blocks[i]} + 1) {
-    if ((i == 0 ? EGifPutCode(gif_, code_size_, &blocks[i]) : EGifPutCodeNext(gif_, &blocks[i])) !=
-        GIF_OK) {
-      return Fail("cannot write a frame", gif_->Error);
-    }
+  // The whole box at once: giflib counts pixels, not rows.
+  if (EGifPutLine(gif_, box_.data(), static_cast<int>(box_.size())) != GIF_OK) {
+    return Fail("cannot write a frame", gif_->Error);
   }
-  if (EGifPutCodeNext(gif_, nullptr) != GIF_OK) return Fail("cannot write a frame", gif_->Error);
   return true;
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Components.h"
-#include "GifLzw.h"
 
 struct GifFileType;
 
@@ -57,8 +56,7 @@ class TGifWriter {
   bool Fail(const char* what, int code);
   std::uint8_t IndexOf(TColor c);
   bool StoreBox(int left, int top, int right, int bottom, bool may_be_transparent);
-  bool WriteImage(int left, int top, int right, int bottom, const std::vector<std::uint8_t>& blocks,
-                  bool transparent);
+  bool WriteImage(int left, int top, int right, int bottom, bool transparent);
 
   GifFileType* gif_ = nullptr;
   int width_;
@@ -70,9 +68,7 @@ class TGifWriter {
   std::vector<std::uint8_t> changed_;  // pixels of this frame's box that changed
   std::vector<std::uint8_t> box_;      // this frame's pixels as stored
   std::uint8_t background_ = 0;        // the palette index of the dark sky: the first pixel's
-  int code_size_ = 2;
   int transparent_ = -1;  // the palette index that means "unchanged", if there is room for one
-  TGifLzw lzw_{2};
   bool first_ = true;
   TColor last_colour_ = 0;
   std::uint8_t last_index_ = 0;
