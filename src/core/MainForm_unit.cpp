@@ -92,6 +92,7 @@ void TMainForm::RenderFrame() {
 
   // The oldest star leaves the store; the newest place is taken by a new star.
   std::copy(Stars.begin() + 1, Stars.end(), Stars.begin());
+  std::copy(polar_.begin() + 1, polar_.end(), polar_.begin());
   TRandom& random = run_time_.Random;
   random.Randomize(run_time_.Clock);
   Stars.back().X = random.Random(2 * w) - w / 2.0;
@@ -114,7 +115,11 @@ void TMainForm::RenderFrame() {
     if (star.X != cx || star.Y != cy) {
       // RotateAround turns points left of the centre the other way.
       const double a = star.X < cx ? -Angle : Angle;
-      RotateAround(star.X, star.Y, a, cx, cy, nx, ny);
+      TPolarMemo& memo = polar_[i];
+      if (memo.Star.X != star.X || memo.Star.Y != star.Y || memo.Cx != cx || memo.Cy != cy) {
+        memo = {star, cx, cy, PolarAround(star.X, star.Y, cx, cy)};
+      }
+      TurnAround(memo.Polar, a, cx, cy, nx, ny);
     }
     const auto grey = static_cast<std::uint32_t>(Trunc(255.0 * f));
     const auto y = static_cast<int>(Trunc(Approach(ny, cy, f)));

@@ -7,6 +7,7 @@
 
 #include "Components.h"
 #include "RunTime.h"
+#include "T3DEngine.h"
 
 namespace velmira {
 
@@ -54,6 +55,16 @@ class TMainForm : public TForm {
   void ShowReadOut();
 
   TRunTime& run_time_;
+  // Where each star lies about the centre, and for which star and centre that was worked out: a
+  // star never moves, so only its turn changes from frame to frame. It ages with Stars, and is
+  // worked out again wherever a star or the centre is not what it was.
+  struct TPolarMemo {
+    TStarPoint Star{-1.0, -1.0};
+    double Cx = -1.0;
+    double Cy = -1.0;
+    TPolarPoint Polar;
+  };
+  std::array<TPolarMemo, StarCount> polar_{};
 };
 
 }  // namespace velmira

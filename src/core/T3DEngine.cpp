@@ -19,15 +19,23 @@ double Approach(double value, double centre, double factor) {
   return centre - (centre - value) * factor;
 }
 
-void RotateAround(double x, double y, double angle, double cx, double cy, double& nx, double& ny) {
+TPolarPoint PolarAround(double x, double y, double cx, double cy) {
   const bool left = cx > x;
   const double dx = left ? cx - x : x - cx;
   const double dy = y - cy;
   const double r = std::sqrt(dx * dx + dy * dy);
   const double s = dy / r;
-  const double turned = std::atan2(s, std::sqrt(1.0 - s * s)) + angle;
-  nx = left ? cx - r * std::cos(turned) : cx + r * std::cos(turned);
-  ny = cy + r * std::sin(turned);
+  return {left, r, std::atan2(s, std::sqrt(1.0 - s * s))};
+}
+
+void TurnAround(const TPolarPoint& p, double angle, double cx, double cy, double& nx, double& ny) {
+  const double turned = p.Theta + angle;
+  nx = p.Left ? cx - p.R * std::cos(turned) : cx + p.R * std::cos(turned);
+  ny = cy + p.R * std::sin(turned);
+}
+
+void RotateAround(double x, double y, double angle, double cx, double cy, double& nx, double& ny) {
+  TurnAround(PolarAround(x, y, cx, cy), angle, cx, cy, nx, ny);
 }
 
 }  // namespace velmira

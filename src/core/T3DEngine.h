@@ -19,4 +19,16 @@ double Approach(double value, double centre, double factor);
 // must not be the centre itself.
 void RotateAround(double x, double y, double angle, double cx, double cy, double& nx, double& ny);
 
+// RotateAround in its two halves, for a point that is turned by a new angle again and again:
+// where the point lies about the centre, worked out once, and the point turned from there.
+// TurnAround(PolarAround(x, y, cx, cy), angle, cx, cy) is RotateAround(x, y, angle, cx, cy),
+// to the last bit: the same operations on the same values.
+struct TPolarPoint {
+  bool Left = false;   // cx > x: reflected onto the right of the centre
+  double R = 0.0;      // the distance from the centre
+  double Theta = 0.0;  // the arcsine angle of the reflected point
+};
+TPolarPoint PolarAround(double x, double y, double cx, double cy);
+void TurnAround(const TPolarPoint& p, double angle, double cx, double cy, double& nx, double& ny);
+
 }  // namespace velmira
