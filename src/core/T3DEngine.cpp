@@ -30,8 +30,18 @@ TPolarPoint PolarAround(double x, double y, double cx, double cy) {
 
 void TurnAround(const TPolarPoint& p, double angle, double cx, double cy, double& nx, double& ny) {
   const double turned = p.Theta + angle;
-  nx = p.Left ? cx - p.R * std::cos(turned) : cx + p.R * std::cos(turned);
-  ny = cy + p.R * std::sin(turned);
+  double sine = 0.0;
+  double cosine = 0.0;
+#if defined(__GLIBC__)
+  // glibc's sincos shares sin's and cos's code and gives their very results, for one
+  // argument reduction instead of two.
+  ::sincos(turned, &sine, &cosine);
+#else
+  sine = std::sin(turned);
+  cosine = std::cos(turned);
+#endif
+  nx = p.Left ? cx - p.R * cosine : cx + p.R * cosine;
+  ny = cy + p.R * sine;
 }
 
 void RotateAround(double x, double y, double angle, double cx, double cy, double& nx, double& ny) {
