@@ -24,6 +24,22 @@ TEST(OffscreenApplication, FiresBothTimersOnTheirSchedule) {
   EXPECT_EQ(form.TickCount, 21);
 }
 
+// A handler that turns every timer off ends the wait for the next tick instead of leaving it
+// with nothing to fire.
+TEST(OffscreenApplication, StopsWaitingForATickWhenAHandlerDisablesTheTimers) {
+  TOffscreenApplication app{0};
+  TMainForm& form = app.CreateMainForm();
+  form.RenderTimer.OnTimer = [&form] {
+    form.RenderTimer.Enabled = false;
+    form.SetTickTimer.Enabled = false;
+  };
+  app.RunUntilNextTick(form.SetTickTimer);  // the frame timer falls due first, at 50 ms
+  EXPECT_EQ(app.Clock().Now(), 50U);
+  EXPECT_EQ(form.TickCount, 1);
+  app.RunUntilNextTick(form.RenderTimer);
+  EXPECT_EQ(app.Clock().Now(), 50U);
+}
+
 TEST(OffscreenApplication, ShowsTheFirstRateTitleOnceTickCountReachesFive) {
   TOffscreenApplication app{0};
   TMainForm& form = app.CreateMainForm();

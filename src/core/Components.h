@@ -117,6 +117,12 @@ using TMouseEvent = std::function<void(TMouseButton button, int x, int y)>;
 class TTimer {
  public:
   explicit TTimer(TForm& owner);
+  // Its owner holds its address.
+  TTimer(const TTimer&) = delete;
+  TTimer& operator=(const TTimer&) = delete;
+  TTimer(TTimer&&) = delete;
+  TTimer& operator=(TTimer&&) = delete;
+  ~TTimer() = default;
 
   unsigned Interval = 1000;  // milliseconds
   bool Enabled = true;
@@ -131,6 +137,12 @@ class TTimer {
 class TImage {
  public:
   explicit TImage(TForm& owner);
+  // Its owner holds its address, and its canvas its bitmap's.
+  TImage(const TImage&) = delete;
+  TImage& operator=(const TImage&) = delete;
+  TImage(TImage&&) = delete;
+  TImage& operator=(TImage&&) = delete;
+  ~TImage() = default;
 
   int Left = 0;
   int Top = 0;

@@ -21,27 +21,27 @@ TMainForm& TOffscreenApplication::CreateMainForm() {
 }
 
 // Handlers take no simulated time, so no tick is ever overrun here.
-void TOffscreenApplication::FireNext() {
-  const auto next = schedule_.Next();
-  clock_.Set(std::max(clock_.Now(), next->At / kMicrosecondsPerMs));
-  schedule_.Delivered(next->Timer, next->At);
-  next->Timer->Tick();
+void TOffscreenApplication::Fire(const TTimerSchedule::Due& next) {
+  clock_.Set(std::max(clock_.Now(), next.At / kMicrosecondsPerMs));
+  schedule_.Delivered(next.Timer, next.At);
+  next.Timer->Tick();
 }
 
 void TOffscreenApplication::RunUntil(std::uint64_t time) {
   for (auto next = schedule_.Next(); next && next->At <= time * kMicrosecondsPerMs;
        next = schedule_.Next()) {
-    FireNext();
+    Fire(*next);
   }
   clock_.Set(std::max(clock_.Now(), time));
 }
 
 void TOffscreenApplication::RunUntilNextTick(const TTimer& timer) {
-  if (!timer.Enabled || timer.Interval == 0) return;
-  for (;;) {
-    const bool target = schedule_.Next()->Timer == &timer;
-    FireNext();
-    if (target) return;
+  // A handler may disable `timer`, or every timer, on the way.
+  while (timer.Enabled && timer.Interval != 0) {
+    const auto next = schedule_.Next();
+    if (!next) return;
+    Fire(*next);
+    if (next->Timer == &timer) return;
   }
 }
 

@@ -47,7 +47,7 @@ class TOffscreenApplication {
   // Advances the clock to `time`, firing every timer tick that falls due on the way in time
   // order; ticks due at the same moment fire in the order the timers were created.
   void RunUntil(std::uint64_t time);
-  // Runs until the next tick of `timer` has fired.
+  // Runs until the next tick of `timer` has fired, or until it is disabled.
   void RunUntilNextTick(const TTimer& timer);
 
   // Mouse events at a point of the window's client area. A press on an image captures the
@@ -56,7 +56,7 @@ class TOffscreenApplication {
   void MouseUp(TMouseButton button, int client_x, int client_y);
 
  private:
-  void FireNext();
+  void Fire(const TTimerSchedule::Due& next);
 
   TSimulatedClock clock_;
   TRunTime run_time_;
