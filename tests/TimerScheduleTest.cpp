@@ -7,6 +7,11 @@
 namespace velmira {
 namespace {
 
+// Milliseconds from the clock's epoch.
+TClockTime At(int ms) {
+  return TClockTime{} + std::chrono::milliseconds{ms};
+}
+
 class TimerScheduleTest : public ::testing::Test {
  protected:
   TForm form_;
@@ -17,25 +22,25 @@ class TimerScheduleTest : public ::testing::Test {
   void SetUp() override {
     fast_.Interval = 50;
     slow_.Interval = 100;
-    schedule_.Start(form_.Timers(), 1'000'000);
+    schedule_.Start(form_.Timers(), At(1000));
   }
 };
 
 TEST_F(TimerScheduleTest, KeepsAbsoluteDeadlinesWhateverTheHandlersTake) {
-  EXPECT_EQ(schedule_.Next()->At, 1'050'000U);
-  schedule_.Delivered(&fast_, 1'050'000);
-  EXPECT_EQ(schedule_.Next()->At, 1'100'000U);
+  EXPECT_EQ(schedule_.Next()->At, At(1050));
+  schedule_.Delivered(&fast_, At(1050));
+  EXPECT_EQ(schedule_.Next()->At, At(1100));
   EXPECT_EQ(schedule_.Next()->Timer, &fast_);  // a tie goes to the timer created first
-  schedule_.Delivered(&fast_, 1'104'000);      // 4 ms late: the next deadline does not move
+  schedule_.Delivered(&fast_, At(1104));       // 4 ms late: the next deadline does not move
   EXPECT_EQ(schedule_.Next()->Timer, &slow_);
-  schedule_.Delivered(&slow_, 1'104'000);
-  EXPECT_EQ(schedule_.Next()->At, 1'150'000U);
+  schedule_.Delivered(&slow_, At(1104));
+  EXPECT_EQ(schedule_.Next()->At, At(1150));
 }
 
 TEST_F(TimerScheduleTest, DropsTicksOverrunByASlowHandler) {
-  schedule_.Delivered(&fast_, 1'230'000);  // 180 ms late: 100, 150 and 200 ms are dropped
+  schedule_.Delivered(&fast_, At(1230));  // 180 ms late: 100, 150 and 200 ms are dropped
   slow_.Enabled = false;
-  EXPECT_EQ(schedule_.Next()->At, 1'250'000U);
+  EXPECT_EQ(schedule_.Next()->At, At(1250));
   fast_.Enabled = false;
   EXPECT_FALSE(schedule_.Next());
 }

@@ -5,14 +5,14 @@
 namespace velmira {
 
 namespace {
-constexpr std::uint64_t kMicrosecondsPerMs = 1000;
+std::chrono::milliseconds PeriodOf(const TTimer& timer) {
+  return std::chrono::milliseconds{timer.Interval};
 }
+}  // namespace
 
-void TTimerSchedule::Start(std::span<TTimer* const> timers, std::uint64_t now) {
+void TTimerSchedule::Start(std::span<TTimer* const> timers, TClockTime now) {
   entries_.clear();
-  for (TTimer* timer : timers) {
-    entries_.push_back({timer, now, now + timer->Interval * kMicrosecondsPerMs});
-  }
+  for (TTimer* timer : timers) entries_.push_back({timer, now, now + PeriodOf(*timer)});
 }
 
 std::optional<TTimerSchedule::Due> TTimerSchedule::Next() const {
@@ -25,11 +25,11 @@ std::optional<TTimerSchedule::Due> TTimerSchedule::Next() const {
   return Due{next->timer, next->due};
 }
 
-void TTimerSchedule::Delivered(const TTimer* timer, std::uint64_t now) {
+void TTimerSchedule::Delivered(const TTimer* timer, TClockTime now) {
   for (Entry& e : entries_) {
     if (e.timer != timer || e.timer->Interval == 0) continue;
-    const std::uint64_t period = e.timer->Interval * kMicrosecondsPerMs;
-    const std::uint64_t elapsed = now > e.origin ? now - e.origin : 0;
+    const auto period = std::chrono::duration_cast<TClockTime::duration>(PeriodOf(*e.timer));
+    const auto elapsed = now > e.origin ? now - e.origin : TClockTime::duration::zero();
     e.due = e.origin + (elapsed / period + 1) * period;
   }
 }

@@ -4,7 +4,7 @@
 // late is delivered once: the ticks it overran are dropped, never made up in a burst.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,25 +13,29 @@
 
 namespace velmira {
 
+// The one clock of the back ends: steady time. The live ones read std::chrono::steady_clock;
+// the offscreen one counts simulated time from the clock's epoch.
+using TClockTime = std::chrono::steady_clock::time_point;
+
 class TTimerSchedule {
  public:
   struct Due {
-    TTimer* Timer;
-    std::uint64_t At;  // microseconds on the back end's steady clock
+    TTimer* Timer = nullptr;
+    TClockTime At;
   };
 
   // Each timer first falls due one interval after `now`.
-  void Start(std::span<TTimer* const> timers, std::uint64_t now);
+  void Start(std::span<TTimer* const> timers, TClockTime now);
   // The enabled timer due first; of timers due at the same moment, the one created first.
   std::optional<Due> Next() const;
   // `timer`'s tick was delivered at `now`: it next falls due at its first deadline after now.
-  void Delivered(const TTimer* timer, std::uint64_t now);
+  void Delivered(const TTimer* timer, TClockTime now);
 
  private:
   struct Entry {
-    TTimer* timer;
-    std::uint64_t origin;
-    std::uint64_t due;
+    TTimer* timer = nullptr;
+    TClockTime origin;
+    TClockTime due;
   };
   std::vector<Entry> entries_;
 };

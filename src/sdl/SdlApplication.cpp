@@ -16,13 +16,6 @@
 
 namespace velmira {
 
-namespace {
-
-constexpr std::uint64_t kMicrosecondsPerSecond = 1'000'000;
-constexpr std::uint64_t kMicrosecondsPerMs = 1000;
-
-}  // namespace
-
 TSdlApplication::TSdlApplication()
     : run_time_{clock_, TRandom{}, TNumberFormat::FromUserLocale()} {}
 
@@ -51,8 +44,6 @@ bool TSdlApplication::Initialize() {
   if (driver == "x11" || driver == "offscreen" || driver == "dummy") {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  const Uint64 frequency = SDL_GetPerformanceFrequency();
-  performance_frequency_ = frequency > 0 ? frequency : 1;
   return true;
 }
 
@@ -83,7 +74,7 @@ bool TSdlApplication::CreateMainForm() {
     return false;
   }
   SDL_ShowWindow(window_);
-  schedule_.Start(form.Timers(), NowUs());
+  schedule_.Start(form.Timers(), Now());
   return true;
 }
 
@@ -100,37 +91,30 @@ void TSdlApplication::SetIcon() {
   SDL_FreeSurface(icon);
 }
 
-std::uint64_t TSdlApplication::NowUs() const {
-  const Uint64 counter = SDL_GetPerformanceCounter();
-  return counter / performance_frequency_ * kMicrosecondsPerSecond +
-         counter % performance_frequency_ * kMicrosecondsPerSecond / performance_frequency_;
+TClockTime TSdlApplication::Now() {
+  return std::chrono::steady_clock::now();
 }
 
 int TSdlApplication::Run(std::optional<std::chrono::milliseconds> limit) {
-  const std::uint64_t start = NowUs();
-  const std::optional<std::uint64_t> end =
-      limit ? std::optional{start + static_cast<std::uint64_t>(limit->count()) * kMicrosecondsPerMs}
-            : std::nullopt;
+  const std::optional<TClockTime> end =
+      limit ? std::optional{Now() + *limit} : std::optional<TClockTime>{};
   Present();
   while (!Quitting()) {
     // Sleep until the next deadline or the next event, whichever comes first.
-    std::optional<std::uint64_t> wake = end;
+    std::optional<TClockTime> wake = end;
     if (const auto next = schedule_.Next()) wake = std::min(wake.value_or(next->At), next->At);
-    std::optional<std::uint64_t> wait_us;
-    if (wake) {
-      const std::uint64_t now = NowUs();
-      wait_us = *wake > now ? *wake - now : 0;
-    }
+    std::optional<std::chrono::nanoseconds> wait;
+    if (wake) wait = std::max(std::chrono::nanoseconds::zero(), *wake - Now());
     if (x11_) {
       // SDL's own wait arms a wake-up that any event pushed meanwhile sends to the window
       // through a second connection, which the server may take after the window is destroyed
       // (BadWindow on the way out). Waiting here, SDL is only ever asked for what it holds.
-      if (x11_->Wait(wait_us, TQuitSignals::Unblocked()) != TX11Connection::TWake::Deadline) {
+      if (x11_->Wait(wait, TQuitSignals::Unblocked()) != TX11Connection::TWake::Deadline) {
         DispatchPending();
       }
     } else {
       const int timeout_ms =
-          wait_us ? static_cast<int>((*wait_us + kMicrosecondsPerMs - 1) / kMicrosecondsPerMs) : -1;
+          wait ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wait).count()) : -1;
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) {
         Dispatch(event);
@@ -139,7 +123,7 @@ int TSdlApplication::Run(std::optional<std::chrono::milliseconds> limit) {
     }
     if (Quitting()) break;
     FireDueTimers();
-    if (end && NowUs() >= *end) break;
+    if (end && Now() >= *end) break;
   }
   return 0;
 }
@@ -156,8 +140,8 @@ void TSdlApplication::DispatchPending() {
 
 void TSdlApplication::FireDueTimers() {
   // Each due timer ticks once; a tick that fell due meanwhile is delivered right after.
-  for (auto next = schedule_.Next(); next && next->At <= NowUs(); next = schedule_.Next()) {
-    schedule_.Delivered(next->Timer, NowUs());
+  for (auto next = schedule_.Next(); next && next->At <= Now(); next = schedule_.Next()) {
+    schedule_.Delivered(next->Timer, Now());
     next->Timer->Tick();
     Present();
   }

@@ -46,7 +46,7 @@ class TSdlApplication {
   const TPresenter* Presenter() const { return presenter_.get(); }
 
  private:
-  std::uint64_t NowUs() const;
+  static TClockTime Now();
   bool Quitting() const;
   void DispatchPending();
   void Dispatch(const SDL_Event& event);
@@ -64,7 +64,6 @@ class TSdlApplication {
   SDL_Window* window_ = nullptr;
   std::optional<TX11Connection> x11_;
   TTimerSchedule schedule_;
-  std::uint64_t performance_frequency_ = 1;
 
   bool quit_ = false;
   bool show_everything_ = true;

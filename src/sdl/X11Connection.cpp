@@ -18,8 +18,6 @@ namespace velmira {
 
 namespace {
 
-constexpr std::uint64_t kMicrosecondsPerSecond = 1'000'000;
-
 // The kinds of error already reported: (error code, request code) pairs.
 struct Reported {
   std::array<std::uint32_t, 32> kinds{};
@@ -75,18 +73,19 @@ std::optional<TX11Connection> TX11Connection::Of(SDL_Window* window) {
   return TX11Connection{info.info.x11.display, info.info.x11.window};
 }
 
-TX11Connection::TWake TX11Connection::Wait(std::optional<std::uint64_t> timeout_us,
+TX11Connection::TWake TX11Connection::Wait(std::optional<std::chrono::nanoseconds> timeout,
                                            const sigset_t* signal_mask) const {
   if (XEventsQueued(display_, QueuedAlready) > 0) return TWake::Input;
   // XFlush would also read the connection; XCB's flush only writes, Xlib's buffer included.
   xcb_flush(XGetXCBConnection(display_));
   pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-  timespec timeout{};
-  if (timeout_us) {
-    timeout.tv_sec = static_cast<std::time_t>(*timeout_us / kMicrosecondsPerSecond);
-    timeout.tv_nsec = static_cast<long>(*timeout_us % kMicrosecondsPerSecond * 1000);
+  timespec limit{};
+  if (timeout) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(*timeout);
+    limit.tv_sec = static_cast<std::time_t>(seconds.count());
+    limit.tv_nsec = static_cast<long>((*timeout - seconds).count());
   }
-  const int ready = ::ppoll(&connection, 1, timeout_us ? &timeout : nullptr, signal_mask);
+  const int ready = ::ppoll(&connection, 1, timeout ? &limit : nullptr, signal_mask);
   if (ready == 0) return TWake::Deadline;
   if (ready < 0 && errno == EINTR) return TWake::Signal;
   // Readable, hung up or failed: reading the connection tells which.

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <optional>
@@ -28,9 +29,9 @@ class TX11Connection {
 
   enum class TWake { Deadline, Input, Signal };
   // Sends what is buffered, then sleeps until the server has sent something, a signal in
-  // `signal_mask` arrives or `timeout_us` has passed (none: no limit). Events that Xlib has
+  // `signal_mask` arrives or `timeout` has passed (none: no limit). Events that Xlib has
   // already read count as input at once, since the descriptor no longer shows them.
-  TWake Wait(std::optional<std::uint64_t> timeout_us, const sigset_t* signal_mask) const;
+  TWake Wait(std::optional<std::chrono::nanoseconds> timeout, const sigset_t* signal_mask) const;
 
  private:
   TX11Connection(_XDisplay* display, unsigned long window) : display_(display), window_(window) {}
