@@ -90,5 +90,23 @@ TEST(OffscreenApplication, CapturesTheMouseForTheSurfaceItWasPressedOn) {
   EXPECT_FALSE(form.ShowPointCount);
 }
 
+// A capture the window system takes away (another window grabs the mouse) is a release, so
+// the points title cannot stick; afterwards the buttons start afresh.
+TEST(OffscreenApplication, TreatsALostCaptureAsAReleaseOfEveryButton) {
+  TOffscreenApplication app{0};
+  TMainForm& form = app.CreateMainForm();
+  app.MouseDown(TMouseButton::mbLeft, 100, 100);
+  ASSERT_TRUE(form.ShowPointCount);
+  form.MouseCaptureLost(600, 600);
+  EXPECT_FALSE(form.ShowPointCount);
+  app.MouseUp(TMouseButton::mbLeft, 100, 100);  // the late release changes nothing
+  app.MouseDown(TMouseButton::mbRight, 4, 4);   // on the margin: captures nothing
+  app.MouseDown(TMouseButton::mbLeft, 100, 100);
+  EXPECT_FALSE(form.ShowPointCount);
+  form.MouseCaptureLost(0, 0);
+  app.MouseDown(TMouseButton::mbLeft, 100, 100);
+  EXPECT_TRUE(form.ShowPointCount);
+}
+
 }  // namespace
 }  // namespace velmira

@@ -123,6 +123,36 @@ void TForm::SetCaption(std::string_view text) {
   ++caption_version_;
 }
 
+namespace {
+unsigned BitOf(TMouseButton button) {
+  return 1U << static_cast<unsigned>(button);
+}
+}  // namespace
+
+void TForm::MouseDown(TMouseButton button, int client_x, int client_y) {
+  if (buttons_down_ == 0) captured_ = ImageAt(client_x, client_y);
+  buttons_down_ |= BitOf(button);
+  if (captured_ != nullptr) {
+    captured_->MouseDown(button, client_x - captured_->Left, client_y - captured_->Top);
+  }
+}
+
+void TForm::MouseUp(TMouseButton button, int client_x, int client_y) {
+  if ((buttons_down_ & BitOf(button)) == 0) return;  // pressed before the window saw it
+  buttons_down_ &= ~BitOf(button);
+  TImage* target = captured_;
+  if (buttons_down_ == 0) captured_ = nullptr;
+  if (target != nullptr) target->MouseUp(button, client_x - target->Left, client_y - target->Top);
+}
+
+void TForm::MouseCaptureLost(int client_x, int client_y) {
+  for (const TMouseButton button :
+       {TMouseButton::mbLeft, TMouseButton::mbRight, TMouseButton::mbMiddle, TMouseButton::mbExtra1,
+        TMouseButton::mbExtra2}) {
+    MouseUp(button, client_x, client_y);
+  }
+}
+
 TImage* TForm::ImageAt(int client_x, int client_y) const {
   const auto hit = std::find_if(images_.rbegin(), images_.rend(), [&](const TImage* image) {
     return image->Contains(client_x, client_y);

@@ -209,6 +209,15 @@ class TForm {
   // The image under a point of the client area, or null.
   TImage* ImageAt(int client_x, int client_y) const;
 
+  // Mouse buttons at points of the client area, as the window system reports them. A press on
+  // an image captures the mouse for it until every button is up, so that each release reaches
+  // the image the buttons were pressed on, wherever the pointer is by then; a press outside
+  // every image reaches none. A release of a button this form never saw pressed is ignored.
+  void MouseDown(TMouseButton button, int client_x, int client_y);
+  void MouseUp(TMouseButton button, int client_x, int client_y);
+  // The window system took the capture away: every held button counts as released there.
+  void MouseCaptureLost(int client_x, int client_y);
+
  private:
   friend class TTimer;
   friend class TImage;
@@ -217,6 +226,8 @@ class TForm {
   std::uint64_t caption_version_ = 0;
   std::vector<TTimer*> timers_;
   std::vector<TImage*> images_;
+  TImage* captured_ = nullptr;
+  unsigned buttons_down_ = 0;
 };
 
 }  // namespace velmira

@@ -52,11 +52,11 @@ void TOffscreenApplication::RunUntilNextTick(const TTimer& timer) {
 }
 
 void TOffscreenApplication::MouseDown(TMouseButton button, int client_x, int client_y) {
-  mouse_.Down(*form_, button, client_x, client_y);
+  form_->MouseDown(button, client_x, client_y);
 }
 
 void TOffscreenApplication::MouseUp(TMouseButton button, int client_x, int client_y) {
-  mouse_.Up(button, client_x, client_y);
+  form_->MouseUp(button, client_x, client_y);
 }
 
 }  // namespace velmira

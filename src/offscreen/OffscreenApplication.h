@@ -8,7 +8,6 @@
 
 #include "Components.h"
 #include "MainForm_unit.h"
-#include "MouseCapture.h"
 #include "RunTime.h"
 #include "TimerSchedule.h"
 
@@ -62,7 +61,6 @@ class TOffscreenApplication {
   TRunTime run_time_;
   std::unique_ptr<TMainForm> form_;
   TTimerSchedule schedule_;
-  TMouseCapture mouse_;
 };
 
 }  // namespace velmira

@@ -180,9 +180,9 @@ void TSdlApplication::MouseButton(const SDL_MouseButtonEvent& event, bool down) 
   if (!button) return;
   // SDL keeps delivering a held button's release from outside the window.
   if (down) {
-    mouse_.Down(*form_, *button, event.x, event.y);
+    form_->MouseDown(*button, event.x, event.y);
   } else {
-    mouse_.Up(*button, event.x, event.y);
+    form_->MouseUp(*button, event.x, event.y);
   }
 }
 

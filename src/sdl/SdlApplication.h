@@ -15,7 +15,6 @@
 
 #include "Components.h"
 #include "MainForm_unit.h"
-#include "MouseCapture.h"
 #include "Presenter.h"
 #include "RunTime.h"
 #include "TimerSchedule.h"
@@ -69,7 +68,6 @@ class TSdlApplication {
   bool show_everything_ = true;
   std::uint64_t shown_caption_ = 0;
   std::unique_ptr<TPresenter> presenter_;
-  TMouseCapture mouse_;
   bool reported_ = false;
 };
 
