@@ -260,6 +260,16 @@ TEST(RecorderFiles, FollowNoLinkPlantedInTheFolder) {
   EXPECT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_EQ(Slurp(victim), "precious");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "shared" / "linked.gif")));
+
+  // Nor does a link planted at the name of a frame directory send the frames elsewhere.
+  fs::create_directory(dir / "elsewhere");
+  fs::create_directory_symlink("../elsewhere", dir / "shared" / "frames");
+  for (const char* force : {"--frames=2", "--force"}) {
+    result = RunProgram(kRecorder, {force, "--frames=2", (dir / "shared" / "frames").string()});
+    EXPECT_EQ(result.ExitCode, 1) << force;
+    EXPECT_NE(result.Err.find("symbolic link"), std::string::npos) << result.Err;
+    EXPECT_EQ(CountEntries(dir / "elsewhere"), 0U) << force;
+  }
 }
 
 // A file that appears at the output's name while the recording runs is kept, and said so.

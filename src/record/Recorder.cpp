@@ -44,8 +44,10 @@ bool EndsWithGif(const std::string& path) {
 // An open folder, closed with the object.
 class Folder {
  public:
-  explicit Folder(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  // With `own_name`, a symbolic link at the folder's own name is not followed.
+  explicit Folder(const std::string& path, bool own_name = false)
+      : fd_(::open(path.c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC | (own_name ? O_NOFOLLOW : 0))) {}
   ~Folder() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -227,14 +229,18 @@ int CheckNoFrameExists(const TRecordOptions& options, const TRecordReport& repor
 int RecordPngs(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report) {
   const fs::path directory{options.Output};
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(directory, ec)) || fs::exists(directory, ec)) {
-    if (!fs::is_directory(directory, ec)) {
+  if (fs::is_symlink(fs::symlink_status(directory, ec))) {
+    // Planted in a shared folder, it would send the frames wherever it points.
+    return Fail(report, "'" + options.Output + "' is a symbolic link; name the directory itself");
+  }
+  if (fs::exists(fs::symlink_status(directory, ec))) {
+    if (!fs::is_directory(fs::symlink_status(directory, ec))) {
       return Fail(report, "'" + options.Output + "' exists and is not a directory");
     }
   } else if (!fs::create_directories(directory, ec)) {
     return Fail(report, "cannot create directory '" + options.Output + "': " + ec.message());
   }
-  const Folder folder{options.Output};
+  const Folder folder{options.Output, true};
   if (folder.Fd() < 0) {
     return Fail(report, "cannot open directory '" + options.Output + "': " + std::strerror(errno));
   }
