@@ -2,9 +2,8 @@
 // SurfacePresenter.cpp: the bitmap's changed pixels into SDL's window surface.
 #include "SurfacePresenter.h"
 
-#include <algorithm>
-
 #include "PixelPacking.h"
+#include "WindowPicture.h"
 
 namespace velmira {
 
@@ -56,20 +55,8 @@ bool TSurfacePresenter::Present(const TForm& form, bool everything) {
 }
 
 bool TSurfacePresenter::PresentEverything(SDL_Surface* surface, const TForm& form) {
-  const TPixelPacking packing = PackingOf(surface);
-  const Uint32 face = packing.Pack(form.Color);
-  for (int y = 0; y < surface->h; ++y) std::fill_n(Row(surface, y), surface->w, face);
-  for (TImage* image : form.Images()) {
-    TBitmap* picture = image->Picture();
-    if (picture == nullptr) continue;  // no picture yet: the window's colour shows through
-    const int width = std::min(picture->Width(), surface->w - image->Left);
-    const int height = std::min(picture->Height(), surface->h - image->Top);
-    for (int y = 0; y < height; ++y) {
-      Uint32* row = Row(surface, image->Top + y) + image->Left;
-      for (int x = 0; x < width; ++x) row[x] = packing.Pack(picture->Pixel(x, y));
-    }
-    picture->ClearDamage();
-  }
+  PaintWindow(form, PackingOf(surface), Row(surface, 0), surface->w, surface->h,
+              surface->pitch / 4);
   return SDL_UpdateWindowSurface(window_) == 0;
 }
 

@@ -15,8 +15,9 @@
 #include <sys/shm.h>
 #include <xcb/shm.h>
 
-#include <algorithm>
 #include <cstdlib>
+
+#include "WindowPicture.h"
 
 namespace velmira {
 
@@ -148,23 +149,6 @@ TX11ShmPresenter::~TX11ShmPresenter() {
   ::shmdt(pixels_);
 }
 
-void TX11ShmPresenter::StoreEverything(const TForm& form) {
-  std::fill_n(pixels_, static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
-              packing_.Pack(form.Color));
-  for (TImage* image : form.Images()) {
-    TBitmap* picture = image->Picture();
-    if (picture == nullptr) continue;  // no picture yet: the window's colour shows through
-    const int width = std::min(picture->Width(), width_ - image->Left);
-    const int height = std::min(picture->Height(), height_ - image->Top);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        At(image->Left + x, image->Top + y) = packing_.Pack(picture->Pixel(x, y));
-      }
-    }
-    picture->ClearDamage();
-  }
-}
-
 bool TX11ShmPresenter::Present(const TForm& form, bool everything) {
   rects_.clear();
   for (TImage* image : form.Images()) {
@@ -181,7 +165,7 @@ bool TX11ShmPresenter::Present(const TForm& form, bool everything) {
     picture->ClearDamage();
   }
   if (everything) {
-    StoreEverything(form);
+    PaintWindow(form, packing_, pixels_, width_, height_, width_);
     rects_.assign(1,
                   {0, 0, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_)});
   }

@@ -42,7 +42,6 @@ class TX11ShmPresenter final : public TPresenter {
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                    static_cast<std::size_t>(x)];
   }
-  void StoreEverything(const TForm& form);
 
   _XDisplay* display_;
   xcb_connection_t* connection_;
