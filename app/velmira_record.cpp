@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "RecordOptions.h"
 #include "Recorder.h"
 #include "RunTime.h"
+#include "StandardOutput.h"
 
 namespace {
 std::atomic<int> stopped_by{0};
@@ -48,23 +47,11 @@ int Main(int argc, char** argv) {
                           STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1});
 }
 
-// As GNU tools do: output that could not be written is an error, even at the very end.
-int CloseStandardOutput(int code) {
-  std::cout.flush();
-  const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  const int error = errno;
-  if ((std::fclose(stdout) != 0 || failed) && code == 0) {
-    std::cerr << "velmira-record: write error: " << std::strerror(failed ? error : errno) << "\n";
-    return 1;
-  }
-  return code;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    return CloseStandardOutput(Main(argc, argv));
+    return velmira::CloseStandardOutput("velmira-record", Main(argc, argv));
   } catch (const std::exception& e) {
     std::cerr << "velmira-record: " << e.what() << "\n";
     return 1;
