@@ -65,12 +65,5 @@ TEST(NumberFormat, UsesTheLocalesSeparatorAndNoGrouping) {
             "0000000000");
 }
 
-TEST(NumberFormat, ReadsTheUserLocale) {
-  // The C locale, which every system has, uses a full stop.
-  ::setenv("LC_ALL", "C", 1);
-  EXPECT_EQ(TNumberFormat::FromUserLocale().DecimalSeparator(), ".");
-  ::unsetenv("LC_ALL");
-}
-
 }  // namespace
 }  // namespace velmira

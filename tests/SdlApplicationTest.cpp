@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "SdlApplication.h"
+#include "UserLocale.h"
 
 namespace velmira {
 namespace {
@@ -99,6 +100,13 @@ TEST_F(SdlApplicationTest, EndsOnQuit) {
   SDL_PushEvent(&quit);
   EXPECT_EQ(app_.Run(5s), 0);
   EXPECT_LT(app_.MainForm()->PointCount, 500);  // it did not wait the five seconds
+}
+
+TEST(UserLocale, ReadsTheDecimalSeparator) {
+  // The C locale, which every system has, uses a full stop.
+  ::setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(UserNumberFormat().DecimalSeparator(), ".");
+  ::unsetenv("LC_ALL");
 }
 
 }  // namespace

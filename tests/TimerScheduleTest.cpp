@@ -45,5 +45,21 @@ TEST_F(TimerScheduleTest, DropsTicksOverrunByASlowHandler) {
   EXPECT_FALSE(schedule_.Next());
 }
 
+TEST_F(TimerScheduleTest, HandsALiveLoopEachDueTimerOnceAndTellsItWhenToWake) {
+  EXPECT_EQ(schedule_.WakeAt(std::nullopt), At(1050));
+  EXPECT_EQ(schedule_.WakeAt(At(1020)), At(1020)) << "a limit that comes first";
+  EXPECT_EQ(schedule_.TakeDue(At(1049)), nullptr);
+  // Woken late, at 1130: each timer once, the fast one first, and then nothing until 1150.
+  EXPECT_EQ(schedule_.TakeDue(At(1130)), &fast_);
+  EXPECT_EQ(schedule_.TakeDue(At(1130)), &slow_);
+  EXPECT_EQ(schedule_.TakeDue(At(1130)), nullptr);
+  EXPECT_EQ(schedule_.WakeAt(At(2000)), At(1150));
+  fast_.Enabled = false;
+  slow_.Enabled = false;
+  EXPECT_EQ(schedule_.WakeAt(std::nullopt), std::nullopt) << "only events can wake it";
+  EXPECT_EQ(schedule_.WakeAt(At(2000)), At(2000));
+  EXPECT_EQ(schedule_.TakeDue(At(5000)), nullptr);
+}
+
 }  // namespace
 }  // namespace velmira

@@ -2,12 +2,9 @@
 // RunTime.cpp: the wall clock and the title formatter.
 #include "RunTime.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <clocale>
 #include <cstring>
 
 namespace velmira {
@@ -27,16 +24,6 @@ TNumberFormat::TNumberFormat(std::string_view decimal_separator) {
   }
   std::copy(decimal_separator.begin(), decimal_separator.end(), separator_.begin());
   separator_length_ = decimal_separator.size();
-}
-
-TNumberFormat TNumberFormat::FromUserLocale() {
-  // Asks without changing the process's locale, which other code may rely on.
-  locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-  if (user == static_cast<locale_t>(nullptr)) return TNumberFormat{};
-  const char* radix = nl_langinfo_l(RADIXCHAR, user);
-  TNumberFormat format{radix != nullptr ? std::string_view{radix} : std::string_view{}};
-  freelocale(user);
-  return format;
 }
 
 // Appends to the formatter's buffer; a text that does not fit is cut, never overrun.

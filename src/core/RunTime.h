@@ -48,9 +48,8 @@ constexpr std::int64_t Trunc(double value) {
 // into a buffer of its own, so that writing a title allocates nothing.
 class TNumberFormat {
  public:
+  // A separator that is empty or longer than eight bytes is taken as ".".
   explicit TNumberFormat(std::string_view decimal_separator = ".");
-  // The decimal separator of the user's LC_NUMERIC locale, "." if it cannot be read.
-  static TNumberFormat FromUserLocale();
 
   std::string_view DecimalSeparator() const { return {separator_.data(), separator_length_}; }
 

@@ -2,6 +2,8 @@
 // TimerSchedule.cpp: absolute deadlines, dropping overrun ticks.
 #include "TimerSchedule.h"
 
+#include <algorithm>
+
 namespace velmira {
 
 namespace {
@@ -32,6 +34,19 @@ void TTimerSchedule::Delivered(const TTimer* timer, TClockTime now) {
     const auto elapsed = now > e.origin ? now - e.origin : TClockTime::duration::zero();
     e.due = e.origin + (elapsed / period + 1) * period;
   }
+}
+
+TTimer* TTimerSchedule::TakeDue(TClockTime now) {
+  const auto next = Next();
+  if (!next || next->At > now) return nullptr;
+  Delivered(next->Timer, now);
+  return next->Timer;
+}
+
+std::optional<TClockTime> TTimerSchedule::WakeAt(std::optional<TClockTime> limit) const {
+  const auto next = Next();
+  if (!next) return limit;
+  return limit ? std::min(*limit, next->At) : next->At;
 }
 
 }  // namespace velmira

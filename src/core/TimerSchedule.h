@@ -31,6 +31,13 @@ class TTimerSchedule {
   // `timer`'s tick was delivered at `now`: it next falls due at its first deadline after now.
   void Delivered(const TTimer* timer, TClockTime now);
 
+  // What a live loop asks. The timer due by `now`, marked delivered at `now`, for the caller
+  // to tick; null when none is due. A timer that fell due meanwhile comes on the next call.
+  TTimer* TakeDue(TClockTime now);
+  // When the loop wakes: the first deadline, or `limit` if it comes first; none when there is
+  // neither, and only events can wake it.
+  std::optional<TClockTime> WakeAt(std::optional<TClockTime> limit) const;
+
  private:
   struct Entry {
     TTimer* timer = nullptr;

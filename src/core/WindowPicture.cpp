@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-// WindowPicture.cpp: the margin, then the bitmaps, clipped to the picture.
+// WindowPicture.cpp: the margin, then the bitmaps, clipped to the picture; or the damage alone.
 #include "WindowPicture.h"
 
 #include <algorithm>
 
 namespace velmira {
 
-void PaintWindow(const TForm& form, TPixelPacking packing, std::uint32_t* pixels, int width,
-                 int height, std::ptrdiff_t stride) {
-  const std::uint32_t face = packing.Pack(form.Color);
+void PaintWindow(const TForm& form, TColor margin, TPixelPacking packing, std::uint32_t* pixels,
+                 int width, int height, std::ptrdiff_t stride) {
+  const std::uint32_t face = packing.Pack(margin);
   for (int y = 0; y < height; ++y) std::fill_n(pixels + y * stride, width, face);
   for (TImage* image : form.Images()) {
     TBitmap* picture = image->Picture();
@@ -21,6 +21,33 @@ void PaintWindow(const TForm& form, TPixelPacking packing, std::uint32_t* pixels
     }
     picture->ClearDamage();
   }
+}
+
+bool CopyDamage(const TForm& form, TPixelPacking packing, std::uint32_t* pixels,
+                std::ptrdiff_t stride, TDamageTiles& tiles, std::vector<TRect>& boxes) {
+  const auto images = form.Images();
+  if (std::any_of(images.begin(), images.end(), [](TImage* image) {
+        const TBitmap* picture = image->Picture();
+        return picture != nullptr && picture->WhollyDamaged();
+      })) {
+    return false;
+  }
+  for (TImage* image : images) {
+    TBitmap* picture = image->Picture();
+    if (picture == nullptr) continue;
+    tiles.Clear();
+    for (const TPixelPos p : picture->DamagedPixels()) {
+      pixels[(image->Top + p.Y) * stride + image->Left + p.X] =
+          packing.Pack(picture->Pixel(p.X, p.Y));
+      tiles.Add(p);
+    }
+    for (const TRect r : tiles.Rects()) {
+      boxes.push_back(
+          {image->Left + r.Left, image->Top + r.Top, image->Left + r.Right, image->Top + r.Bottom});
+    }
+    picture->ClearDamage();
+  }
+  return true;
 }
 
 }  // namespace velmira

@@ -11,13 +11,13 @@
 #include "QuitSignals.h"
 #include "SdlEvents.h"
 #include "SurfacePresenter.h"
+#include "UserLocale.h"
 #include "VideoDriver.h"
 #include "X11ShmPresenter.h"
 
 namespace velmira {
 
-TSdlApplication::TSdlApplication()
-    : run_time_{clock_, TRandom{}, TNumberFormat::FromUserLocale()} {}
+TSdlApplication::TSdlApplication() : run_time_{clock_, TRandom{}, UserNumberFormat()} {}
 
 TSdlApplication::~TSdlApplication() {
   // In reverse order of making: what shows the window, the form, the window, SDL.
@@ -101,8 +101,7 @@ int TSdlApplication::Run(std::optional<std::chrono::milliseconds> limit) {
   Present();
   while (!Quitting()) {
     // Sleep until the next deadline or the next event, whichever comes first.
-    std::optional<TClockTime> wake = end;
-    if (const auto next = schedule_.Next()) wake = std::min(wake.value_or(next->At), next->At);
+    const std::optional<TClockTime> wake = schedule_.WakeAt(end);
     std::optional<std::chrono::nanoseconds> wait;
     if (wake) wait = std::max(std::chrono::nanoseconds::zero(), *wake - Now());
     if (x11_) {
@@ -140,9 +139,8 @@ void TSdlApplication::DispatchPending() {
 
 void TSdlApplication::FireDueTimers() {
   // Each due timer ticks once; a tick that fell due meanwhile is delivered right after.
-  for (auto next = schedule_.Next(); next && next->At <= Now(); next = schedule_.Next()) {
-    schedule_.Delivered(next->Timer, Now());
-    next->Timer->Tick();
+  while (TTimer* due = schedule_.TakeDue(Now())) {
+    due->Tick();
     Present();
   }
 }

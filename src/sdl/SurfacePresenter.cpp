@@ -40,7 +40,8 @@ std::unique_ptr<TSurfacePresenter> TSurfacePresenter::Create(SDL_Window* window,
 
 TSurfacePresenter::TSurfacePresenter(SDL_Window* window, const TForm& form)
     : window_(window), damage_(form.ClientWidth, form.ClientHeight) {
-  rects_.reserve(form.Images().size() * damage_.Capacity());
+  boxes_.reserve(form.Images().size() * damage_.Capacity());
+  rects_.reserve(boxes_.capacity());
 }
 
 bool TSurfacePresenter::Present(const TForm& form, bool everything) {
@@ -55,30 +56,20 @@ bool TSurfacePresenter::Present(const TForm& form, bool everything) {
 }
 
 bool TSurfacePresenter::PresentEverything(SDL_Surface* surface, const TForm& form) {
-  PaintWindow(form, PackingOf(surface), Row(surface, 0), surface->w, surface->h,
+  PaintWindow(form, form.Color, PackingOf(surface), Row(surface, 0), surface->w, surface->h,
               surface->pitch / 4);
   return SDL_UpdateWindowSurface(window_) == 0;
 }
 
 bool TSurfacePresenter::PresentDamage(SDL_Surface* surface, const TForm& form) {
-  const TPixelPacking packing = PackingOf(surface);
-  rects_.clear();
-  for (TImage* image : form.Images()) {
-    TBitmap* picture = image->Picture();
-    if (picture == nullptr) continue;
-    if (picture->WhollyDamaged()) return PresentEverything(surface, form);
-    damage_.Clear();
-    for (const TPixelPos p : picture->DamagedPixels()) {
-      Row(surface, image->Top + p.Y)[image->Left + p.X] = packing.Pack(picture->Pixel(p.X, p.Y));
-      damage_.Add(p);
-    }
-    for (const TRect r : damage_.Rects()) {
-      rects_.push_back(
-          {image->Left + r.Left, image->Top + r.Top, r.Right - r.Left, r.Bottom - r.Top});
-    }
-    picture->ClearDamage();
+  boxes_.clear();
+  if (!CopyDamage(form, PackingOf(surface), Row(surface, 0), surface->pitch / 4, damage_, boxes_)) {
+    return PresentEverything(surface, form);
   }
-  if (rects_.empty()) return true;
+  if (boxes_.empty()) return true;
+  rects_.clear();
+  for (const TRect r : boxes_)
+    rects_.push_back({r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
   return SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size())) == 0;
 }
 

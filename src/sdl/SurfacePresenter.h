@@ -28,6 +28,7 @@ class TSurfacePresenter final : public TPresenter {
 
   SDL_Window* window_;
   TDamageTiles damage_;
+  std::vector<TRect> boxes_;
   std::vector<SDL_Rect> rects_;
 };
 

@@ -165,7 +165,7 @@ bool TX11ShmPresenter::Present(const TForm& form, bool everything) {
     picture->ClearDamage();
   }
   if (everything) {
-    PaintWindow(form, packing_, pixels_, width_, height_, width_);
+    PaintWindow(form, form.Color, packing_, pixels_, width_, height_, width_);
     rects_.assign(1,
                   {0, 0, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_)});
   }
