@@ -240,5 +240,37 @@ TEST_F(MainFormTest, TickTimerCountsTicks) {
   EXPECT_EQ(form_.TickCount, 3);
 }
 
+// Every pixel of long runs of frames, folded into one number that was worked out on Linux, where
+// the recorder's frames are checked against an independent computation of the field: a
+// platform whose mathematics library rounds one result differently draws a star elsewhere.
+TEST(MainFormFrames, AreTheSameOnEveryPlatform) {
+  struct Run {
+    std::uint32_t start_ms;
+    std::uint64_t digest;
+  };
+  for (const Run run : {Run{0, 0xcaee92bbc4e9632a}, Run{56'527'123, 0xc9de5c60b786f601},
+                        Run{86'370'000, 0x5b76a089d2535b2d}}) {
+    test::FixedClock clock{run.start_ms};
+    TRunTime run_time{clock, TRandom{}, TNumberFormat{}};
+    TMainForm form{run_time};
+    std::uint64_t digest = 0xcbf29ce484222325;  // FNV-1a over each frame's changed pixels
+    auto fold = [&digest](std::uint64_t value) { digest = (digest ^ value) * 0x100000001b3; };
+    for (int frame = 0; frame < 3000; ++frame) {
+      form.RenderFrame();
+      TBitmap& surface = *form.RenderAreaImage.Picture();
+      if (surface.WhollyDamaged()) {
+        for (const TColor c : surface.Pixels()) fold(c);
+      }
+      for (const TPixelPos p : surface.DamagedPixels()) {
+        fold(static_cast<std::uint64_t>(p.X) << 40U | static_cast<std::uint64_t>(p.Y) << 24U |
+             surface.Pixel(p.X, p.Y));
+      }
+      surface.ClearDamage();
+      clock.Ms = (clock.Ms + 50) % kMsPerDay;
+    }
+    EXPECT_EQ(digest, run.digest) << "from " << run.start_ms << " ms: 0x" << std::hex << digest;
+  }
+}
+
 }  // namespace
 }  // namespace velmira
