@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// UserLocale.h: the title's number format in the user's locale, as Windows gives it.
+#pragma once
+
+#include "RunTime.h"
+
+namespace velmira {
+
+// The decimal separator of the user's default locale; "." if it cannot be read.
+TNumberFormat UserNumberFormat();
+
+}  // namespace velmira
