@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "WindowChecks.h"
 #include "XObserver.h"
 
 namespace velmira {
@@ -19,30 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::XObserver;
+const auto Slurp = test::ReadText;
 
 const std::string kVelmira = VELMIRA_PATH;
-const std::regex kRateTitle{R"(Velmira \((\d+)\.(\d) fps\) 3\.1415926536)"};
-const std::regex kPointsTitle{R"((\d+) renderized points \((\d+)\.(\d) sec\))"};
-
-constexpr int kSurfaceLeft = 8;
-constexpr int kSurfaceTop = 8;
-constexpr int kSurfaceWidth = 512;
-constexpr int kSurfaceHeight = 384;
 constexpr std::uint32_t kButtonFace = 0xF0F0F0;
-
-bool IsRate(const std::string& t) {
-  return std::regex_match(t, kRateTitle);
-}
-bool IsPoints(const std::string& t) {
-  return std::regex_match(t, kPointsTitle);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in{path};
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -110,15 +91,7 @@ TEST_P(PresentedTest, ShowsTheFixedWindowThenTheMeasuredRate) {
               hints.MaxHeight == 401);
   EXPECT_EQ(observer_->IconSize(w), (std::pair<long, long>{64, 64}));
 
-  EXPECT_TRUE(IsRate(observer_->WaitForTitle(w, 5s, IsRate)));
-  // The first titles count the ticks ahead of the frames; by three seconds it is settled.
-  std::this_thread::sleep_for(3s);
-  const std::string title = observer_->WaitForTitle(w, 2s, IsRate);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(title, m, kRateTitle)) << title;
-  const double rate = std::stod(m[1].str() + "." + m[2].str());
-  EXPECT_GE(rate, 18.5) << title;
-  EXPECT_LE(rate, 20.5) << title;
+  test::ExpectTheRateNearTwenty(*observer_, w, ".");
 
   observer_->RequestClose(w);
   EXPECT_EQ(Finish(), 0);
@@ -129,41 +102,8 @@ TEST_P(PresentedTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
   const Window w = Start();
   ASSERT_NE(w, 0U);
   std::this_thread::sleep_for(1s);
-  int width = 0;
-  int height = 0;
-  const auto first = observer_->Capture(w, width, height);
-  std::this_thread::sleep_for(300ms);
-  const auto second = observer_->Capture(w, width, height);
-  ASSERT_EQ(width, 529);
-  ASSERT_EQ(height, 401);
-  // Beside the program's log, kept when the test fails.
-  test::WriteRgbPng(dir_.Path() + "/window.png", second, width, height);
-
-  int lit = 0;
-  int moved = 0;
-  int margin_wrong = 0;
-  int not_grey = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                     static_cast<std::size_t>(x);
-      const bool on_surface = x >= kSurfaceLeft && x < kSurfaceLeft + kSurfaceWidth &&
-                              y >= kSurfaceTop && y < kSurfaceTop + kSurfaceHeight;
-      const std::uint32_t p = second[i];
-      if (!on_surface) {
-        margin_wrong += p != kButtonFace ? 1 : 0;
-        continue;
-      }
-      not_grey += ((p >> 16U) != (p & 0xFFU) || ((p >> 8U) & 0xFFU) != (p & 0xFFU)) ? 1 : 0;
-      lit += p != 0 ? 1 : 0;
-      moved += p != first[i] ? 1 : 0;
-    }
-  }
-  EXPECT_EQ(margin_wrong, 0);
-  EXPECT_EQ(not_grey, 0);
-  EXPECT_GE(lit, 60);  // about 95 of the 100 stars are lit, some share a pixel or leave
-  EXPECT_LE(lit, 100);
-  EXPECT_GE(moved, 60);
+  test::ExpectMovingGreyStarsInsideTheMargin(*observer_, w, kButtonFace,
+                                             dir_.Path() + "/window.png");
   observer_->RequestClose(w);
   EXPECT_EQ(Finish(), 0);
 }
@@ -171,29 +111,7 @@ TEST_P(PresentedTest, DrawsMovingGreyStarsOnBlackInsideAGreyMargin) {
 TEST_P(PresentedTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
   const Window w = Start();
   ASSERT_NE(w, 0U);
-  ASSERT_TRUE(IsRate(observer_->WaitForTitle(w, 5s, IsRate)));
-  const auto g = observer_->Geometry(w);
-
-  // The margin is not the surface.
-  observer_->MovePointer(g.X + 3, g.Y + 3);
-  observer_->Button(1, true);
-  EXPECT_FALSE(IsPoints(observer_->WaitForTitle(w, 700ms, IsPoints)));
-  observer_->Button(1, false);
-  // Nor does the right button count.
-  observer_->MovePointer(g.X + 200, g.Y + 150);
-  observer_->Button(3, true);
-  EXPECT_FALSE(IsPoints(observer_->WaitForTitle(w, 700ms, IsPoints)));
-  observer_->Button(3, false);
-
-  observer_->Button(1, true);
-  const std::string points = observer_->WaitForTitle(w, 2s, IsPoints);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(points, m, kPointsTitle)) << points;
-  EXPECT_EQ(std::stoll(m[1]) % 100, 0);
-  // Released far from the window, the release still reaches the surface.
-  observer_->MovePointer(1000, 760);
-  observer_->Button(1, false);
-  EXPECT_TRUE(IsRate(observer_->WaitForTitle(w, 2s, IsRate)));
+  test::ExpectPointsTitleOnlyWhileTheLeftButtonIsHeld(*observer_, w);
 
   observer_->RequestClose(w);
   EXPECT_EQ(Finish(), 0);

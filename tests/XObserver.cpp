@@ -203,6 +203,16 @@ void XObserver::Button(unsigned button, bool press) {
   XSync(display_, False);
 }
 
+void XObserver::Chord(std::initializer_list<unsigned long> keysyms) {
+  for (const unsigned long k : keysyms) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, k), True, CurrentTime);
+  }
+  for (auto k = std::rbegin(keysyms); k != std::rend(keysyms); ++k) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *k), False, CurrentTime);
+  }
+  XSync(display_, False);
+}
+
 void XObserver::RequestClose(Window w) {
   XEvent event{};
   event.xclient.type = ClientMessage;

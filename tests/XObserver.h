@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -80,6 +81,8 @@ class XObserver {
 
   void MovePointer(int root_x, int root_y);
   void Button(unsigned button, bool press);
+  // Presses the keys in order and releases them in reverse, as a user types Alt+F4.
+  void Chord(std::initializer_list<unsigned long> keysyms);
   // What a window manager does when the close button is pressed.
   void RequestClose(Window w);
   // Destroys another client's window under it, as any client may.

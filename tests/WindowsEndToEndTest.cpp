@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// WindowsEndToEndTest.cpp: the real velmira.exe under Wine on an Xvfb server, watched only from
+// outside through X11 as a user would see it: window, titles, pixels, mouse and ending. The
+// Wine prefix and its server are the test run's own (wine-env.sh), shared by these tests in turn.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "TestSupport.h"
+#include "WindowChecks.h"
+#include "XObserver.h"
+
+namespace velmira {
+namespace {
+
+using namespace std::chrono_literals;
+using test::IsRate;
+using test::kRateTitle;
+using test::XObserver;
+const auto Slurp = test::ReadText;
+
+const std::string kExe = VELMIRA_EXE_PATH;
+const std::string kWineEnv = VELMIRA_WINE_ENV;
+const std::string kWineDir = VELMIRA_WINE_DIR;
+// The button face the margin test chooses for the desktop, as a user may in the Control Panel:
+// Windows 2000's, unlike any default.
+constexpr std::uint32_t kButtonFace = 0xD4D0C8;
+const std::string kColours = R"(HKCU\Control Panel\Colors)";
+
+std::string WineDisplay() {
+  std::ifstream in{kWineDir + "/display"};
+  std::string number;
+  std::getline(in, number);
+  return number.empty() ? "" : ":" + number;
+}
+
+// Runs a Windows program in the test run's Wine and waits for it.
+test::ProgramResult RunInWine(std::vector<std::string> args, const std::string& stdout_path = "") {
+  args.insert(args.begin(), {"run", kWineDir});
+  return test::RunProgram(kWineEnv, args, stdout_path);
+}
+
+class WindowsEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display_.empty()) << "no Wine environment in " << kWineDir;
+    observer_ = std::make_unique<XObserver>(display_);
+    ASSERT_TRUE(observer_->Connected());
+    log_ = dir_.Path() + "/velmira.log";
+  }
+  void TearDown() override {
+    if (pid_ > 0) test::WaitProgram(pid_, 0);
+    if (HasFailure()) {
+      dir_.Keep();
+      std::cerr << "velmira.exe's output (kept in " << dir_.Path() << "):\n" << Slurp(log_) << "\n";
+    }
+  }
+
+  Window Start() {
+    pid_ = test::StartProgram(kWineEnv, {"run", kWineDir, kExe}, {}, log_);
+    EXPECT_GT(pid_, 0);
+    const auto window = observer_->FindWindowOf(pid_, 30s);
+    EXPECT_TRUE(window) << "no window; log: " << Slurp(log_);
+    return window.value_or(0);
+  }
+  int Finish(int timeout_ms = 10'000) {
+    const int code = test::WaitProgram(pid_, timeout_ms);
+    pid_ = -1;
+    return code;
+  }
+
+  std::string display_ = WineDisplay();
+  test::TempDir dir_{"wine-e2e"};
+  std::unique_ptr<XObserver> observer_;
+  std::string log_;
+  int pid_ = -1;
+};
+
+TEST_F(WindowsEndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  EXPECT_EQ(observer_->Title(w), "MainForm");  // until the first read-out, 0.45 s in
+
+  // Wine leaves the frame to the window manager: the X window is the client area.
+  const auto g = observer_->Geometry(w);
+  EXPECT_EQ(g.Width, 529);
+  EXPECT_EQ(g.Height, 401);
+  const auto hints = observer_->NormalHints(w);
+  EXPECT_TRUE(hints.HasMin && hints.HasMax) << "resizable";
+  EXPECT_TRUE(hints.MinWidth == hints.MaxWidth && hints.MinHeight == hints.MaxHeight);
+  EXPECT_EQ(observer_->IconSize(w), (std::pair<long, long>{32, 32})) << "the main icon";
+
+  test::ExpectTheRateNearTwenty(*observer_, w, ".");
+
+  observer_->RequestClose(w);  // the close button
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_FALSE(observer_->Exists(w));
+}
+
+// What a registry value of the test run's Wine holds ("245 245 245"), or "".
+std::string RegistryValue(const std::string& key, const std::string& name) {
+  const auto result = RunInWine({"reg", "query", key, "/v", name});
+  const auto at = result.Out.find("REG_SZ");
+  if (at == std::string::npos) return "";
+  const auto begin = result.Out.find_first_not_of(' ', at + 6);
+  const auto end = result.Out.find_first_of("\r\n", begin);
+  return result.Out.substr(begin, end - begin);
+}
+
+TEST_F(WindowsEndToEndTest, DrawsMovingGreyStarsOnBlackInsideTheButtonFaceMargin) {
+  const std::string face = RegistryValue(kColours, "ButtonFace");
+  ASSERT_EQ(
+      RunInWine({"reg", "add", kColours, "/v", "ButtonFace", "/d", "212 208 200", "/f"}).ExitCode,
+      0);
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  std::this_thread::sleep_for(1500ms);
+  test::ExpectMovingGreyStarsInsideTheMargin(*observer_, w, kButtonFace,
+                                             dir_.Path() + "/window.png");
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+  if (!face.empty()) RunInWine({"reg", "add", kColours, "/v", "ButtonFace", "/d", face, "/f"});
+}
+
+TEST_F(WindowsEndToEndTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  test::ExpectPointsTitleOnlyWhileTheLeftButtonIsHeld(*observer_, w);
+
+  // Alt+F4 on the window: with no window manager, the keyboard follows the pointer.
+  const auto g = observer_->Geometry(w);
+  observer_->MovePointer(g.X + 200, g.Y + 150);
+  observer_->Chord({XK_Alt_L, XK_F4});
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(WindowsEndToEndTest, EndsWithCodeZeroWhenTheSessionEnds) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  std::this_thread::sleep_for(500ms);
+  const auto ended = RunInWine({"wineboot", "--end-session"});
+  EXPECT_EQ(ended.ExitCode, 0) << ended.Err;
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(Slurp(log_), "");
+}
+
+TEST_F(WindowsEndToEndTest, WritesTheTitlesDecimalSeparatorAsTheUsersRegionalSettingsSay) {
+  const std::string key = R"(HKCU\Control Panel\International)";
+  ASSERT_EQ(RunInWine({"reg", "add", key, "/v", "sDecimal", "/d", ",", "/f"}).ExitCode, 0);
+  const Window w = Start();
+  const std::string title = observer_->WaitForTitle(w, 5s, IsRate);
+  RunInWine({"reg", "add", key, "/v", "sDecimal", "/d", ".", "/f"});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(title, m, kRateTitle)) << title;
+  EXPECT_EQ(m[2], ",");
+  EXPECT_EQ(m[4], ",");
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST(WindowsProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
+  auto result = RunInWine({kExe, "--version"});
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Out, "velmira 1.0.0.1\n");
+  result = RunInWine({kExe, "--help"});
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Out.rfind("usage: velmira [--help | --version]\n", 0), 0U) << result.Out;
+  EXPECT_NE(result.Out.find("Alt+F4"), std::string::npos) << result.Out;
+  // Each refusal names the first argument that was not expected.
+  struct Refused {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  for (const Refused& r : {Refused{{"--frames"}, "--frames"}, Refused{{"stars", "moon"}, "stars"},
+                           Refused{{"--help", "--version"}, "--version"}}) {
+    std::vector<std::string> args{kExe};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    result = RunInWine(args);
+    EXPECT_EQ(result.ExitCode, 2) << r.named;
+    EXPECT_EQ(result.Err, "velmira: unexpected argument '" + r.named + "' (try --help)\n");
+    EXPECT_TRUE(result.Out.empty());
+  }
+  // Output that cannot be written fails, as on every platform.
+  result = RunInWine({kExe, "--version"}, "/dev/full");
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Err.rfind("velmira: write error: ", 0), 0U) << result.Err;
+}
+
+}  // namespace
+}  // namespace velmira
