@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages Velmira needs, where they are missing: to build and run it by
-# default; with --test, also what the test suite and the package checks use; with --measure,
-# also what scripts/measure-live compares against.
+# default; with --windows, also what cross-building velmira.exe takes; with --test, also what
+# the test suite, the package checks and the Windows tests under Wine use; with --measure, also
+# what scripts/measure-live compares against; with --lint, clang-format and clang-tidy.
 set -euo pipefail
 
 packages=(
@@ -10,17 +11,21 @@ packages=(
   libsdl2-dev libpng-dev libgif-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev
   librsvg2-bin
 )
+windows=(g++-mingw-w64-x86-64 icoutils)
 for group in "$@"; do
   case "$group" in
+    --windows) packages+=("${windows[@]}") ;;
     --test)
       packages+=(
+        "${windows[@]}" googletest wine wine64
         python3 libgtest-dev libbenchmark-dev
         xvfb xauth libxtst-dev libxdamage-dev
         gifsicle imagemagick
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;
-    *) echo "usage: install-deps.sh [--test] [--measure]" >&2; exit 2 ;;
+    --lint) packages+=(clang-format clang-tidy) ;;
+    *) echo "usage: install-deps.sh [--windows] [--test] [--measure] [--lint]" >&2; exit 2 ;;
   esac
 done
 

@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds, and runs the whole suite twice: once optimised (with the
-# package and its checks), once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs the whole suite in three passes: the Windows
+# program cross-built and its tests under Wine; the Linux programs optimised (with the package
+# and its checks, and velmira.exe watched under Wine); and under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 
 jobs=$(nproc)
-echo "== pass 1 of 2: optimised build (build/)"
+echo "== pass 1 of 3: Windows, cross-built with MinGW-w64 and run under Wine (build-windows/)"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows -j "$jobs" --output-on-failure --timeout 600
+
+echo "== pass 2 of 3: optimised build (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-  -DVELMIRA_BUILD_BENCHMARKS=ON >/dev/null
+  -DVELMIRA_BUILD_BENCHMARKS=ON -DVELMIRA_WINDOWS_EXE="$PWD/build-windows/app/velmira.exe" >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
 
-echo "== pass 2 of 2: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
+echo "== pass 3 of 3: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SANITIZE=ON -DBUILD_TESTING=ON \
   -DVELMIRA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
