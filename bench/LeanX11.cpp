@@ -4,7 +4,10 @@
 // second, 93 grey dots move to new places (about 186 changed pixels a frame). The picture is a
 // MIT-SHM pixmap that tiles a graphics context, so a frame is one PolyFillRectangle of the
 // changed pixels and a flush; it sleeps in one ppoll on the connection until an absolute
-// deadline, and never waits for a reply. Ends on SIGTERM or SIGINT.
+// deadline, and never waits for a reply. With --title it also shows velmira's rate titles, as
+// often as velmira changes them (four times a second), in the two properties SDL sets
+// (_NET_WM_NAME and WM_NAME), without listening for their PropertyNotify. Ends on SIGTERM or
+// SIGINT.
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -48,9 +52,37 @@ timespec Until(const timespec& deadline) {
   return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+// velmira's read-out: its frames and its 100 ms ticks, from the same start.
+class TTitles {
+ public:
+  // The title after frame `frame` (1, 2, ...), or null when it does not change.
+  const char* After(long frame) {
+    const long ticks = 1 + frame / 2;
+    if (ticks % 5 != 0) return nullptr;
+    char text[64];
+    std::snprintf(text, sizeof text, "Velmira (%.1f fps) 3.1415926536",
+                  static_cast<double>(frame) / (static_cast<double>(ticks) / 10.0));
+    if (std::strcmp(text, shown_) == 0) return nullptr;
+    std::memcpy(shown_, text, sizeof text);
+    return shown_;
+  }
+
+ private:
+  char shown_[64] = "MainForm";
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool titles = argc == 2 && std::strcmp(argv[1], "--title") == 0;
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c) != 0) {
     std::fprintf(stderr, "lean_x11: cannot open the display\n");
@@ -82,6 +114,10 @@ int main() {
   for (int y = 8; y < 392; ++y) {
     for (int x = 8; x < 520; ++x) pixels[y * kWidth + x] = 0;
   }
+  const xcb_atom_t net_wm_name = Atom(c, "_NET_WM_NAME");
+  const xcb_atom_t utf8_string = Atom(c, "UTF8_STRING");
+  TTitles title_text;
+  long frame = 0;
   xcb_map_window(c, window);
   xcb_flush(c);
 
@@ -134,6 +170,13 @@ int main() {
       rects[n++] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, 1};
     }
     xcb_poly_fill_rectangle(c, window, gc, static_cast<std::uint32_t>(n), rects.data());
+    if (const char* text = titles ? title_text.After(++frame) : nullptr) {
+      const auto length = static_cast<std::uint32_t>(std::strlen(text));
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, net_wm_name, utf8_string, 8, length,
+                          text);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                          length, text);
+    }
     xcb_flush(c);
   }
   xcb_disconnect(c);
