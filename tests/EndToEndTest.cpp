@@ -80,16 +80,10 @@ TEST_P(PresentedTest, ShowsTheFixedWindowThenTheMeasuredRate) {
   ASSERT_NE(w, 0U);
   EXPECT_EQ(observer_->Title(w), "MainForm");  // until the first read-out, 0.45 s in
 
+  test::ExpectAFixedClientArea(*observer_, w, 64);
   const auto g = observer_->Geometry(w);
-  EXPECT_EQ(g.Width, 529);
-  EXPECT_EQ(g.Height, 401);
   EXPECT_EQ(g.X, 194);  // no window manager here, so the designed place is kept
   EXPECT_EQ(g.Y, 117);
-  const auto hints = observer_->NormalHints(w);
-  EXPECT_TRUE(hints.HasMin && hints.HasMax) << "resizable";
-  EXPECT_TRUE(hints.MinWidth == 529 && hints.MaxWidth == 529 && hints.MinHeight == 401 &&
-              hints.MaxHeight == 401);
-  EXPECT_EQ(observer_->IconSize(w), (std::pair<long, long>{64, 64}));
 
   test::ExpectTheRateNearTwenty(*observer_, w, ".");
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// WindowChecks.cpp: titles by pattern, surface pixels by kind, and the mouse sequence.
+// WindowChecks.cpp: the window's shape, titles by pattern, surface pixels by kind, and the
+// mouse sequence.
 #include "WindowChecks.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "XObserver.h"
 
@@ -29,6 +31,17 @@ std::string ReadText(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void ExpectAFixedClientArea(XObserver& observer, unsigned long window, long icon) {
+  const auto g = observer.Geometry(window);
+  EXPECT_EQ(g.Width, 529);
+  EXPECT_EQ(g.Height, 401);
+  const auto hints = observer.NormalHints(window);
+  EXPECT_TRUE(hints.HasMin && hints.HasMax) << "resizable";
+  EXPECT_TRUE(hints.MinWidth == 529 && hints.MaxWidth == 529 && hints.MinHeight == 401 &&
+              hints.MaxHeight == 401);
+  EXPECT_EQ(observer.IconSize(window), (std::pair<long, long>{icon, icon}));
 }
 
 void ExpectMovingGreyStarsInsideTheMargin(XObserver& observer, unsigned long window,

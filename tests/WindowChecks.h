@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // WindowChecks.h: what a user sees of velmira's window, checked alike for every build that
-// shows one on an X server (the Linux program, and velmira.exe under Wine): its titles, the
-// surface inside its margin, and the points title following the left button.
+// shows one on an X server (the Linux program, and velmira.exe under Wine): its fixed client
+// area, its titles, the surface inside its margin, and the points title following the left
+// button.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ bool IsPoints(const std::string& title);
 
 // The whole of a small text file, or "".
 std::string ReadText(const std::string& path);
+
+// The X window is the client area, 529 × 401, and tells the window manager it cannot be
+// resized; its icon is `icon` pixels square.
+void ExpectAFixedClientArea(XObserver& observer, unsigned long window, long icon);
 
 // Two captures of the client area 300 ms apart: a 529 × 401 client area whose margin is all
 // `margin`, around a surface of grey stars on black, most of which moved. The second capture is

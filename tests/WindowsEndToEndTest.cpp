@@ -86,14 +86,9 @@ TEST_F(WindowsEndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
   ASSERT_NE(w, 0U);
   EXPECT_EQ(observer_->Title(w), "MainForm");  // until the first read-out, 0.45 s in
 
-  // Wine leaves the frame to the window manager: the X window is the client area.
-  const auto g = observer_->Geometry(w);
-  EXPECT_EQ(g.Width, 529);
-  EXPECT_EQ(g.Height, 401);
-  const auto hints = observer_->NormalHints(w);
-  EXPECT_TRUE(hints.HasMin && hints.HasMax) << "resizable";
-  EXPECT_TRUE(hints.MinWidth == hints.MaxWidth && hints.MinHeight == hints.MaxHeight);
-  EXPECT_EQ(observer_->IconSize(w), (std::pair<long, long>{32, 32})) << "the main icon";
+  // Wine leaves the frame to the window manager: the X window is the client area, and its
+  // icon the main icon's 32-pixel image.
+  test::ExpectAFixedClientArea(*observer_, w, 32);
 
   test::ExpectTheRateNearTwenty(*observer_, w, ".");
 
