@@ -6,12 +6,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
+#include "WatchedProgramTest.h"
 #include "WindowChecks.h"
 #include "XObserver.h"
 
@@ -25,21 +25,12 @@ const auto Slurp = test::ReadText;
 const std::string kVelmira = VELMIRA_PATH;
 constexpr std::uint32_t kButtonFace = 0xF0F0F0;
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public test::WatchedProgramTest {
  protected:
+  EndToEndTest() : WatchedProgramTest("velmira", "e2e") {}
   void SetUp() override {
     ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
-    observer_ = std::make_unique<XObserver>(server_.Display());
-    ASSERT_TRUE(observer_->Connected());
-    log_ = dir_.Path() + "/velmira.log";
-  }
-  void TearDown() override {
-    if (pid_ > 0) test::WaitProgram(pid_, 0);
-    if (HasFailure()) {
-      // What the program said is the first thing to read when it misbehaved; keep it.
-      dir_.Keep();
-      std::cerr << "velmira's output (kept in " << dir_.Path() << "):\n" << Slurp(log_) << "\n";
-    }
+    Watch(server_.Display());
   }
 
   // How the program shows its frames on X11: "" its own way, "surface" through SDL's.
@@ -47,26 +38,14 @@ class EndToEndTest : public ::testing::Test {
 
   Window Start() {
     const std::string path = PresentPath();
-    pid_ = test::StartProgram(kVelmira, {},
-                              {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                               path.empty() ? "VELMIRA_PRESENT" : "VELMIRA_PRESENT=" + path},
-                              log_);
-    EXPECT_GT(pid_, 0);
-    const auto window = observer_->FindWindowOf(pid_, 10s);
-    EXPECT_TRUE(window) << "no window; log: " << Slurp(log_);
-    return window.value_or(0);
+    return StartWatched(kVelmira, {},
+                        {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                         path.empty() ? "VELMIRA_PRESENT" : "VELMIRA_PRESENT=" + path},
+                        10s);
   }
-  int Finish(int timeout_ms = 5000) {
-    const int code = test::WaitProgram(pid_, timeout_ms);
-    pid_ = -1;
-    return code;
-  }
+  int Finish(int timeout_ms = 5000) { return FinishWatched(timeout_ms); }
 
   test::XvfbServer server_;
-  test::TempDir dir_{"e2e"};
-  std::unique_ptr<XObserver> observer_;
-  std::string log_;
-  int pid_ = -1;
 };
 
 // What a user sees, through either way of showing frames.

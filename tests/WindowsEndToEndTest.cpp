@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
+#include "WatchedProgramTest.h"
 #include "WindowChecks.h"
 #include "XObserver.h"
 
@@ -45,40 +45,18 @@ test::ProgramResult RunInWine(std::vector<std::string> args, const std::string& 
   return test::RunProgram(kWineEnv, args, stdout_path);
 }
 
-class WindowsEndToEndTest : public ::testing::Test {
+class WindowsEndToEndTest : public test::WatchedProgramTest {
  protected:
+  WindowsEndToEndTest() : WatchedProgramTest("velmira.exe", "wine-e2e") {}
   void SetUp() override {
     ASSERT_FALSE(display_.empty()) << "no Wine environment in " << kWineDir;
-    observer_ = std::make_unique<XObserver>(display_);
-    ASSERT_TRUE(observer_->Connected());
-    log_ = dir_.Path() + "/velmira.log";
-  }
-  void TearDown() override {
-    if (pid_ > 0) test::WaitProgram(pid_, 0);
-    if (HasFailure()) {
-      dir_.Keep();
-      std::cerr << "velmira.exe's output (kept in " << dir_.Path() << "):\n" << Slurp(log_) << "\n";
-    }
+    Watch(display_);
   }
 
-  Window Start() {
-    pid_ = test::StartProgram(kWineEnv, {"run", kWineDir, kExe}, {}, log_);
-    EXPECT_GT(pid_, 0);
-    const auto window = observer_->FindWindowOf(pid_, 30s);
-    EXPECT_TRUE(window) << "no window; log: " << Slurp(log_);
-    return window.value_or(0);
-  }
-  int Finish(int timeout_ms = 10'000) {
-    const int code = test::WaitProgram(pid_, timeout_ms);
-    pid_ = -1;
-    return code;
-  }
+  Window Start() { return StartWatched(kWineEnv, {"run", kWineDir, kExe}, {}, 30s); }
+  int Finish(int timeout_ms = 10'000) { return FinishWatched(timeout_ms); }
 
   std::string display_ = WineDisplay();
-  test::TempDir dir_{"wine-e2e"};
-  std::unique_ptr<XObserver> observer_;
-  std::string log_;
-  int pid_ = -1;
 };
 
 TEST_F(WindowsEndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
