@@ -7,12 +7,18 @@
 namespace velmira {
 
 std::wstring Widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
+  std::wstring wide;
+  Widen(utf8, wide);
+  return wide;
+}
+
+void Widen(std::string_view utf8, std::wstring& wide) {
+  wide.clear();
+  if (utf8.empty()) return;
   const int size = static_cast<int>(utf8.size());
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  wide.resize(static_cast<std::size_t>(n));
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
-  return wide;
 }
 
 std::string Narrow(std::wstring_view utf16) {

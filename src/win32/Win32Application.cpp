@@ -17,6 +17,8 @@ constexpr wchar_t kClassName[] = L"TMainForm";
 // While Windows moves the window or shows its menu it runs a loop of its own, which delivers
 // WM_TIMER but not our waitable timer: this timer keeps the frames coming meanwhile.
 constexpr UINT_PTR kModalLoopTimer = 1;
+// Room for every title the form shows, the longest "… renderized points (… sec)" included.
+constexpr std::size_t kCaptionCapacity = 64;
 
 DWORD StyleOf(const TForm& form) {
   DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
@@ -71,8 +73,9 @@ bool TWin32Application::CreateMainForm() {
   if (AdjustWindowRectEx(&frame, style, FALSE, 0) == FALSE) {
     return Failed("cannot size the window");
   }
-  const std::wstring caption = Widen(form.Caption());
-  window_ = CreateWindowExW(0, kClassName, caption.c_str(), style, form.Left, form.Top,
+  caption_.reserve(kCaptionCapacity);
+  Widen(form.Caption(), caption_);
+  window_ = CreateWindowExW(0, kClassName, caption_.c_str(), style, form.Left, form.Top,
                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                             instance_, this);
   if (window_ == nullptr) return Failed("cannot create the window");
@@ -146,7 +149,8 @@ void TWin32Application::FireDueTimers() {
 void TWin32Application::Present() {
   if (form_->CaptionVersion() != shown_caption_) {
     shown_caption_ = form_->CaptionVersion();
-    SetWindowTextW(window_, Widen(form_->Caption()).c_str());
+    Widen(form_->Caption(), caption_);
+    SetWindowTextW(window_, caption_.c_str());
   }
   if (presenter_->Present(*form_, show_everything_)) {
     show_everything_ = false;

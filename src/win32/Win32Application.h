@@ -70,6 +70,8 @@ class TWin32Application {
   int exit_code_ = 0;
   bool show_everything_ = true;
   std::uint64_t shown_caption_ = 0;
+  // The title as Windows takes it, kept so that a new title allocates nothing.
+  std::wstring caption_;
   bool reported_ = false;
 };
 
