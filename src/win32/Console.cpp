@@ -50,7 +50,8 @@ bool WriteText(TStream stream, std::string_view text, std::string& error) {
     for (std::size_t done = 0; done < wide.size();) {
       DWORD written = 0;
       const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16384));
-      if (WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) == FALSE) {
+      if (WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) == FALSE ||
+          written == 0) {
         return Failed(error);
       }
       done += written;
