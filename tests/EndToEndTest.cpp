@@ -19,7 +19,6 @@ namespace velmira {
 namespace {
 
 using namespace std::chrono_literals;
-using test::XObserver;
 const auto Slurp = test::ReadText;
 
 const std::string kVelmira = VELMIRA_PATH;

@@ -21,7 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::IsRate;
 using test::kRateTitle;
-using test::XObserver;
 const auto Slurp = test::ReadText;
 
 const std::string kExe = VELMIRA_EXE_PATH;
