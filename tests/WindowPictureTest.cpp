@@ -41,12 +41,12 @@ TEST_F(WindowPictureTest, PaintsTheMarginInTheGivenColourAndTheBitmapOverIt) {
   EXPECT_EQ(At(13, 8), 0xFF0000U);
   EXPECT_EQ(At(14, 8), 0x563412U);
   EXPECT_EQ(At(kWidth, 0), 0xDEADBEEF) << "past the width, inside the stride: untouched";
-  EXPECT_FALSE(image_.Picture()->WhollyDamaged());
-  EXPECT_TRUE(image_.Picture()->DamagedPixels().empty());
 }
 
 TEST_F(WindowPictureTest, CopiesOnlyTheDamageAndBoxesItInClientCoordinates) {
   image_.Canvas().FillRect({0, 0, 10, 6});
+  TFrameDamage damage;
+  damage.Take(form_, true);
   PaintWindow(form_, clBtnFace, kPacking, pixels_.data(), kWidth, kHeight, kStride);
   image_.Canvas().SetPixel(1, 1, Grey(7));
   image_.Canvas().SetPixel(3, 4, Grey(9));
@@ -54,7 +54,9 @@ TEST_F(WindowPictureTest, CopiesOnlyTheDamageAndBoxesItInClientCoordinates) {
 
   TDamageTiles tiles{10, 6};
   std::vector<TRect> boxes;
-  ASSERT_TRUE(CopyDamage(form_, kPacking, pixels_.data(), kStride, tiles, boxes));
+  damage.Take(form_, false);
+  ASSERT_FALSE(damage.Everything());
+  CopyDamage(form_, damage, kPacking, pixels_.data(), kStride, tiles, boxes);
   EXPECT_EQ(At(5, 4), 0x070707U);
   EXPECT_EQ(At(7, 7), 0x090909U);
   EXPECT_EQ(At(13, 8), 0xDEADBEEF);
@@ -63,13 +65,15 @@ TEST_F(WindowPictureTest, CopiesOnlyTheDamageAndBoxesItInClientCoordinates) {
   EXPECT_EQ(boxes[0].Top, 4);
   EXPECT_EQ(boxes[0].Right, 8);
   EXPECT_EQ(boxes[0].Bottom, 8);
-  EXPECT_TRUE(image_.Picture()->DamagedPixels().empty());
+  EXPECT_TRUE(image_.Picture()->DamagedPixels().empty()) << "taken";
 
   // A fill of part of the bitmap loses track of single pixels: only a whole paint shows it.
   image_.Canvas().BrushColor = Grey(1);
   image_.Canvas().FillRect({0, 0, 2, 2});
   boxes.clear();
-  EXPECT_FALSE(CopyDamage(form_, kPacking, pixels_.data(), kStride, tiles, boxes));
+  damage.Take(form_, false);
+  EXPECT_TRUE(damage.Everything());
+  CopyDamage(form_, damage, kPacking, pixels_.data(), kStride, tiles, boxes);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(At(4, 3), 0U) << "nothing stored";
 }

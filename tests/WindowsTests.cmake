@@ -27,7 +27,7 @@ function(velmira_windows_test name)
 endfunction()
 
 velmira_windows_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
-  MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp
+  MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp LiveLoopTest.cpp
   WindowPictureTest.cpp)
 velmira_windows_test(offscreen_tests OffscreenApplicationTest.cpp)
 target_link_libraries(offscreen_tests PRIVATE velmira_offscreen)

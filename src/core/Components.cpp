@@ -8,7 +8,7 @@ namespace velmira {
 
 namespace {
 // Enough for many frames of stars; past it the bitmap falls back to whole-surface work.
-constexpr std::size_t kTrackedPixels = 4096;
+constexpr std::size_t kTrackedPixels = TBitmap::kDamageCapacity;
 }  // namespace
 
 TBitmap::TBitmap(int width, int height)
@@ -71,6 +71,16 @@ void TBitmap::SetPixel(int x, int y, TColor colour) {
 void TBitmap::ClearDamage() {
   wholly_damaged_ = false;
   damaged_.clear();
+}
+
+bool TBitmap::TakeDamage(std::vector<TPixelPos>& into) {
+  into.clear();
+  into.swap(damaged_);
+  if (damaged_.capacity() < kTrackedPixels) damaged_.reserve(kTrackedPixels);
+  const bool whole = wholly_damaged_;
+  wholly_damaged_ = false;
+  if (whole) into.clear();
+  return whole;
 }
 
 void TBitmap::Damage(int x, int y) {

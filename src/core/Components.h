@@ -64,11 +64,18 @@ class TBitmap {
   // Pixels outside the bitmap are ignored.
   void SetPixel(int x, int y, TColor colour);
 
-  // What changed since the last TakeDamage: everything, or the listed pixels.
+  // The most changed pixels the bitmap lists; past that it counts as wholly changed.
+  static constexpr std::size_t kDamageCapacity = 4096;
+
+  // What changed since the damage was last taken or cleared: everything, or the listed pixels.
   bool WhollyDamaged() const { return wholly_damaged_; }
   std::span<const TPixelPos> DamagedPixels() const { return damaged_; }
   void ClearDamage();
   void DamageAll() { wholly_damaged_ = true; }
+  // Hands what changed to the caller and forgets it: the listed pixels go into `into` (its old
+  // contents are dropped; the two lists swap storage, so a taker that keeps `into` allocates
+  // nothing), and the result says whether everything changed.
+  bool TakeDamage(std::vector<TPixelPos>& into);
 
  private:
   std::size_t Index(int x, int y) const {

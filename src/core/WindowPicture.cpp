@@ -11,7 +11,7 @@ void PaintWindow(const TForm& form, TColor margin, TPixelPacking packing, std::u
   const std::uint32_t face = packing.Pack(margin);
   for (int y = 0; y < height; ++y) std::fill_n(pixels + y * stride, width, face);
   for (TImage* image : form.Images()) {
-    TBitmap* picture = image->Picture();
+    const TBitmap* picture = image->Picture();
     if (picture == nullptr) continue;  // no picture yet: the window's colour shows through
     const int columns = std::min(picture->Width(), width - image->Left);
     const int rows = std::min(picture->Height(), height - image->Top);
@@ -19,24 +19,20 @@ void PaintWindow(const TForm& form, TColor margin, TPixelPacking packing, std::u
       std::uint32_t* row = pixels + (image->Top + y) * stride + image->Left;
       for (int x = 0; x < columns; ++x) row[x] = packing.Pack(picture->Pixel(x, y));
     }
-    picture->ClearDamage();
   }
 }
 
-bool CopyDamage(const TForm& form, TPixelPacking packing, std::uint32_t* pixels,
-                std::ptrdiff_t stride, TDamageTiles& tiles, std::vector<TRect>& boxes) {
+void CopyDamage(const TForm& form, const TFrameDamage& damage, TPixelPacking packing,
+                std::uint32_t* pixels, std::ptrdiff_t stride, TDamageTiles& tiles,
+                std::vector<TRect>& boxes) {
+  if (damage.Everything()) return;
   const auto images = form.Images();
-  if (std::any_of(images.begin(), images.end(), [](TImage* image) {
-        const TBitmap* picture = image->Picture();
-        return picture != nullptr && picture->WhollyDamaged();
-      })) {
-    return false;
-  }
-  for (TImage* image : images) {
-    TBitmap* picture = image->Picture();
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const TImage* image = images[i];
+    const TBitmap* picture = image->Picture();
     if (picture == nullptr) continue;
     tiles.Clear();
-    for (const TPixelPos p : picture->DamagedPixels()) {
+    for (const TPixelPos p : damage.Pixels(i)) {
       pixels[(image->Top + p.Y) * stride + image->Left + p.X] =
           packing.Pack(picture->Pixel(p.X, p.Y));
       tiles.Add(p);
@@ -45,9 +41,7 @@ bool CopyDamage(const TForm& form, TPixelPacking packing, std::uint32_t* pixels,
       boxes.push_back(
           {image->Left + r.Left, image->Top + r.Top, image->Left + r.Right, image->Top + r.Bottom});
     }
-    picture->ClearDamage();
   }
-  return true;
 }
 
 }  // namespace velmira

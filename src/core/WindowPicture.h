@@ -10,21 +10,21 @@
 
 #include "Components.h"
 #include "DamageTiles.h"
+#include "LiveLoop.h"
 #include "PixelPacking.h"
 
 namespace velmira {
 
 // `pixels` holds `height` rows of `width` pixels, each row `stride` pixels after the one before;
-// the margin is `margin`, the colour the window system gives the form's colour. The images'
-// damage is forgotten: everything is in the picture now.
+// the margin is `margin`, the colour the window system gives the form's colour.
 void PaintWindow(const TForm& form, TColor margin, TPixelPacking packing, std::uint32_t* pixels,
                  int width, int height, std::ptrdiff_t stride);
 
-// Stores the pixels of the form's images that changed into the picture, appends the boxes of
-// the client area that hold them to `boxes` (one per tile of `tiles` that any touched) and
-// forgets the damage. False, storing nothing, when an image lost track of what changed: then
-// only PaintWindow can show it.
-bool CopyDamage(const TForm& form, TPixelPacking packing, std::uint32_t* pixels,
-                std::ptrdiff_t stride, TDamageTiles& tiles, std::vector<TRect>& boxes);
+// Stores the pixels of the form's images that `damage` lists into the picture and appends the
+// boxes of the client area that hold them to `boxes` (one per tile of `tiles` that any touched).
+// Nothing for a damage of everything: only PaintWindow shows that.
+void CopyDamage(const TForm& form, const TFrameDamage& damage, TPixelPacking packing,
+                std::uint32_t* pixels, std::ptrdiff_t stride, TDamageTiles& tiles,
+                std::vector<TRect>& boxes);
 
 }  // namespace velmira

@@ -56,6 +56,7 @@ bool TSurfacePresenter::Present(const TForm& form, bool everything) {
 }
 
 bool TSurfacePresenter::PresentEverything(SDL_Surface* surface, const TForm& form) {
+  frame_.Take(form, true);
   PaintWindow(form, form.Color, PackingOf(surface), Row(surface, 0), surface->w, surface->h,
               surface->pitch / 4);
   return SDL_UpdateWindowSurface(window_) == 0;
@@ -63,9 +64,10 @@ bool TSurfacePresenter::PresentEverything(SDL_Surface* surface, const TForm& for
 
 bool TSurfacePresenter::PresentDamage(SDL_Surface* surface, const TForm& form) {
   boxes_.clear();
-  if (!CopyDamage(form, PackingOf(surface), Row(surface, 0), surface->pitch / 4, damage_, boxes_)) {
-    return PresentEverything(surface, form);
-  }
+  frame_.Take(form, false);
+  if (frame_.Everything()) return PresentEverything(surface, form);
+  CopyDamage(form, frame_, PackingOf(surface), Row(surface, 0), surface->pitch / 4, damage_,
+             boxes_);
   if (boxes_.empty()) return true;
   rects_.clear();
   for (const TRect r : boxes_)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DamageTiles.h"
+#include "LiveLoop.h"
 #include "Presenter.h"
 
 namespace velmira {
@@ -28,6 +29,7 @@ class TSurfacePresenter final : public TPresenter {
 
   SDL_Window* window_;
   TDamageTiles damage_;
+  TFrameDamage frame_;
   std::vector<TRect> boxes_;
   std::vector<SDL_Rect> rects_;
 };

@@ -166,6 +166,9 @@ bool TX11ShmPresenter::Present(const TForm& form, bool everything) {
   }
   if (everything) {
     PaintWindow(form, form.Color, packing_, pixels_, width_, height_, width_);
+    for (TImage* image : form.Images()) {
+      if (TBitmap* picture = image->Picture()) picture->ClearDamage();
+    }
     rects_.assign(1,
                   {0, 0, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_)});
   }

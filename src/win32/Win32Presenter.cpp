@@ -66,10 +66,12 @@ bool TWin32Presenter::Present(const TForm& form, bool everything) {
   // GDI may still be reading the picture for a paint it has queued.
   GdiFlush();
   boxes_.clear();
-  if (everything || !CopyDamage(form, kPacking, pixels_, width_, tiles_, boxes_)) {
+  frame_.Take(form, everything);
+  if (frame_.Everything()) {
     PaintWindow(form, MarginOf(form), kPacking, pixels_, width_, height_, width_);
     return InvalidateRect(window_, nullptr, FALSE) != FALSE;
   }
+  CopyDamage(form, frame_, kPacking, pixels_, width_, tiles_, boxes_);
   if (boxes_.empty()) return true;
   // One region of every box, invalidated at once: each invalidation is a trip to the window
   // manager's side of the system.

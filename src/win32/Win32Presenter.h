@@ -12,6 +12,7 @@
 
 #include "Components.h"
 #include "DamageTiles.h"
+#include "LiveLoop.h"
 #include "PixelPacking.h"
 
 namespace velmira {
@@ -50,6 +51,7 @@ class TWin32Presenter {
   HGDIOBJ old_;
   std::uint32_t* pixels_;
   TDamageTiles tiles_;
+  TFrameDamage frame_;
   std::vector<TRect> boxes_;
   // An RGNDATA: its header, then the rectangles.
   std::vector<RECT> region_;

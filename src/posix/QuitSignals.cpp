@@ -7,15 +7,15 @@
 namespace velmira {
 
 namespace {
-volatile std::sig_atomic_t quit_requested = 0;
+volatile std::sig_atomic_t quit_requested = 0;  // the signal's number
 sigset_t unblocked;
 sigset_t before;
 struct sigaction before_int {};
 struct sigaction before_term {};
 bool installed = false;
 
-extern "C" void RequestQuit(int /*signal*/) {
-  quit_requested = 1;
+extern "C" void RequestQuit(int signal) {
+  quit_requested = signal;
 }
 
 sigset_t QuitSet() {
@@ -61,6 +61,10 @@ const sigset_t* TQuitSignals::Unblocked() {
 
 bool TQuitSignals::Requested() {
   return quit_requested != 0;
+}
+
+int TQuitSignals::Received() {
+  return quit_requested;
 }
 
 }  // namespace velmira

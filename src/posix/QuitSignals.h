@@ -20,6 +20,8 @@ class TQuitSignals {
   // The signal mask to wait with: the one before InstallBlocked.
   static const sigset_t* Unblocked();
   static bool Requested();
+  // Which of the two came first; 0 before either.
+  static int Received();
 };
 
 }  // namespace velmira

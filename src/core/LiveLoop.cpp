@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// LiveLoop.cpp: wait, tick, present; damage taken once, shown once, shown whole after a failure.
+#include "LiveLoop.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velmira {
+
+bool TFrameDamage::Empty() const {
+  return !everything_ && std::all_of(pixels_.begin(), pixels_.end(),
+                                     [](const std::vector<TPixelPos>& p) { return p.empty(); });
+}
+
+void TFrameDamage::Take(const TForm& form, bool everything) {
+  const auto images = form.Images();
+  if (pixels_.size() != images.size()) {
+    pixels_.resize(images.size());
+    for (auto& p : pixels_) p.reserve(TBitmap::kDamageCapacity);
+  }
+  everything_ = everything;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    TBitmap* picture = images[i]->Picture();
+    if (picture == nullptr) {
+      pixels_[i].clear();
+      continue;
+    }
+    if (picture->TakeDamage(pixels_[i])) everything_ = true;
+  }
+  if (everything_) {
+    for (auto& p : pixels_) p.clear();
+  }
+}
+
+void TLiveWindow::Report(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+TLiveLoop::TLiveLoop(TForm& form, TLiveWindow& window, TNow now)
+    : form_(form), window_(window), now_(now) {}
+
+void TLiveLoop::Start() {
+  if (started_) return;
+  started_ = true;
+  schedule_.Start(form_.Timers(), now_());
+  Present();
+}
+
+int TLiveLoop::Run(std::optional<std::chrono::milliseconds> limit) {
+  if (limit) end_ = now_() + *limit;
+  Start();
+  while (!quit_) {
+    window_.WaitAndDispatch(WakeAt());
+    if (quit_) break;
+    Step();
+    if (end_ && now_() >= *end_) break;
+  }
+  return exit_code_;
+}
+
+void TLiveLoop::Step() {
+  // Without a tick, what events changed (an expose, say) is shown now; nothing costs nothing.
+  if (!FireDueTimers()) Present();
+}
+
+void TLiveLoop::Quit(int code) {
+  if (quit_) return;  // the first reason to end stands
+  quit_ = true;
+  exit_code_ = code;
+}
+
+bool TLiveLoop::FireDueTimers() {
+  // Each due timer ticks once; a tick that fell due meanwhile comes right after.
+  bool ticked = false;
+  while (!quit_) {
+    TTimer* due = schedule_.TakeDue(now_());
+    if (due == nullptr) break;
+    due->Tick();
+    Present();
+    ticked = true;
+  }
+  return ticked;
+}
+
+void TLiveLoop::Present() {
+  if (!caption_shown_ || form_.CaptionVersion() != shown_caption_) {
+    caption_shown_ = true;
+    shown_caption_ = form_.CaptionVersion();
+    if (!window_.ShowCaption(form_.Caption())) {
+      ReportOnce("cannot set the title", window_.FailureText());
+    }
+  }
+  damage_.Take(form_, everything_);
+  everything_ = false;
+  if (damage_.Empty()) return;
+  if (!window_.Present(form_, damage_)) {
+    // The pixels this frame changed were taken: only a whole picture can show them now.
+    everything_ = true;
+    ReportOnce("cannot show the window", window_.FailureText());
+  }
+}
+
+void TLiveLoop::ReportOnce(const char* what, std::string_view reason) {
+  for (const char*& slot : reported_) {
+    if (slot == what) return;
+    if (slot == nullptr) {
+      slot = what;
+      std::string line = "velmira: ";
+      line += what;
+      if (!reason.empty()) {
+        line += ": ";
+        line += reason;
+      }
+      line += '\n';
+      window_.Report(line);
+      return;
+    }
+  }
+}
+
+}  // namespace velmira

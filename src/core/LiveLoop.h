@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// LiveLoop.h: the one loop of every live back end. It owns the schedule of the form's timers
+// and tells the back end how long it may sleep; it ticks each timer that fell due, and after
+// ticks and events hands the back end the new title and the frame's damage, taken from the
+// form's bitmaps. A back end only waits, translates its window system's events into calls on
+// the form and the loop, and presents what it is given.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Components.h"
+#include "TimerSchedule.h"
+
+namespace velmira {
+
+// What changed in a form's window since it was last shown: everything, or for each image (in
+// the form's order) the pixels of its bitmap that changed, in the image's own coordinates.
+class TFrameDamage {
+ public:
+  bool Everything() const { return everything_; }
+  // Empty when Everything(), or for an image with no picture.
+  std::span<const TPixelPos> Pixels(std::size_t image) const {
+    return image < pixels_.size() ? std::span<const TPixelPos>{pixels_[image]}
+                                  : std::span<const TPixelPos>{};
+  }
+  bool Empty() const;
+
+  // Takes the damage of the form's bitmaps (they forget it); everything when `everything`, or
+  // when a bitmap lost track of what changed. Allocates only the first time.
+  void Take(const TForm& form, bool everything);
+
+ private:
+  bool everything_ = true;
+  std::vector<std::vector<TPixelPos>> pixels_;
+};
+
+// The window a live loop drives: what a back end does for it.
+class TLiveWindow {
+ public:
+  TLiveWindow() = default;
+  virtual ~TLiveWindow() = default;
+  TLiveWindow(const TLiveWindow&) = delete;
+  TLiveWindow& operator=(const TLiveWindow&) = delete;
+  TLiveWindow(TLiveWindow&&) = delete;
+  TLiveWindow& operator=(TLiveWindow&&) = delete;
+
+  // Sleeps until `until` (none: until something happens), until the window system has events
+  // or until a request to quit arrives, whichever comes first; then dispatches every pending
+  // event: mouse buttons to the form, exposes as TLiveLoop::Repaint, a close or a signal as
+  // TLiveLoop::Quit. Returns at once when `until` has passed.
+  virtual void WaitAndDispatch(std::optional<TClockTime> until) = 0;
+  // Shows a new title; false, with FailureText(), when the window system refused.
+  virtual bool ShowCaption(const std::string& caption) = 0;
+  // Shows the form's window: all of it when damage.Everything(), else the listed pixels.
+  // False, with FailureText(), when the window system refused; the loop then shows everything
+  // the next time, so no dropped pixel stays stale.
+  virtual bool Present(const TForm& form, const TFrameDamage& damage) = 0;
+  // Why the last call failed, in a few words.
+  virtual std::string FailureText() const = 0;
+  // One line for the user, "velmira: " and a newline included (standard error by default).
+  virtual void Report(std::string_view line);
+};
+
+class TLiveLoop {
+ public:
+  using TNow = TClockTime (*)();
+
+  // `now` reads the clock; steady_clock's unless a test gives its own.
+  TLiveLoop(TForm& form, TLiveWindow& window, TNow now = SteadyNow);
+
+  TForm& Form() { return form_; }
+
+  // Runs until Quit, or until `limit` has passed; returns Quit's code (0 after a limit).
+  int Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+  // A loop that is driven from outside (a browser's callbacks) in place of Run: Start once,
+  // then Step whenever WakeAt has come or an event was dispatched.
+  void Start();
+  std::optional<TClockTime> WakeAt() const { return schedule_.WakeAt(end_); }
+  void Step();
+
+  // From the back end while it dispatches. The code is what Run returns.
+  void Quit(int code = 0);
+  bool Quitting() const { return quit_; }
+  // The window must be shown whole: an expose, a restore, a change of the margin's colour.
+  void Repaint() { everything_ = true; }
+
+  // Ticks each timer that is due, showing what each tick changed. A back end whose window
+  // system runs a loop of its own for a while (Windows, while a window moves) calls it there.
+  // True when any ticked.
+  bool FireDueTimers();
+  // Shows a changed title and the frame's damage, if there is any.
+  void Present();
+
+  // A failure that may recur every frame, said once for each `what`.
+  void ReportOnce(const char* what, std::string_view reason);
+
+ private:
+  static TClockTime SteadyNow() { return std::chrono::steady_clock::now(); }
+
+  TForm& form_;
+  TLiveWindow& window_;
+  TNow now_;
+  TTimerSchedule schedule_;
+  TFrameDamage damage_;
+  std::optional<TClockTime> end_;
+  bool started_ = false;
+  bool quit_ = false;
+  int exit_code_ = 0;
+  bool everything_ = true;
+  std::uint64_t shown_caption_ = 0;
+  bool caption_shown_ = false;
+  std::array<const char*, 8> reported_{};
+};
+
+}  // namespace velmira

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+// LiveLoopTest.cpp: the live loop against a scripted window on a clock the test moves: when it
+// sleeps, what it ticks, what it shows, and what it does when showing fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LiveLoop.h"
+
+namespace velmira {
+namespace {
+
+using std::chrono::milliseconds;
+
+TClockTime g_now;
+TClockTime FakeNow() {
+  return g_now;
+}
+
+// Sleeping moves the clock to the deadline, plus whatever stall the test asks for; each wait
+// may first run one scripted event.
+class ScriptedWindow final : public TLiveWindow {
+ public:
+  struct Shown {
+    bool Everything = false;
+    std::size_t Pixels = 0;
+  };
+
+  void WaitAndDispatch(std::optional<TClockTime> until) override {
+    ++waits;
+    if (!events.empty()) {
+      auto event = events.front();
+      events.erase(events.begin());
+      if (event) {
+        event();
+        return;
+      }
+    }
+    ASSERT_TRUE(until.has_value()) << "a loop with timers never sleeps without a deadline";
+    if (*until > g_now) g_now = *until;
+    g_now += stall;
+    stall = {};
+  }
+  bool ShowCaption(const std::string& caption) override {
+    captions.push_back(caption);
+    return true;
+  }
+  bool Present(const TForm& /*form*/, const TFrameDamage& damage) override {
+    shown.push_back({damage.Everything(), damage.Pixels(0).size()});
+    return !fail;
+  }
+  std::string FailureText() const override { return "refused"; }
+  void Report(std::string_view line) override { reports.emplace_back(line); }
+
+  std::vector<std::function<void()>> events;  // an empty one: just sleep
+  TClockTime::duration stall{};
+  bool fail = false;
+  int waits = 0;
+  std::vector<std::string> captions;
+  std::vector<Shown> shown;
+  std::vector<std::string> reports;
+};
+
+// A form whose 50 ms timer draws one new pixel and names the frame in the title.
+class LiveLoopTest : public ::testing::Test {
+ protected:
+  LiveLoopTest() {
+    g_now = TClockTime{} + std::chrono::hours{1};
+    image_.SetBounds(8, 8, 64, 64);
+    image_.Canvas().FillRect({0, 0, 64, 64});
+    frame_.Interval = 50;
+    frame_.OnTimer = [this] {
+      ++frames_;
+      image_.Canvas().SetPixel(frames_ % 64, frames_ / 64, Grey(200));
+      form_.SetCaption("frame " + std::to_string(frames_));
+    };
+  }
+
+  TForm form_;
+  TImage image_{form_};
+  TTimer frame_{form_};
+  int frames_ = 0;
+  ScriptedWindow window_;
+  TLiveLoop loop_{form_, window_, FakeNow};
+};
+
+TEST_F(LiveLoopTest, TicksOnAbsoluteDeadlinesAndShowsEachFrameOnce) {
+  EXPECT_EQ(loop_.Run(milliseconds{1000}), 0);
+  EXPECT_EQ(frames_, 20);
+  ASSERT_EQ(window_.shown.size(), 21U) << "the whole window first, then one present a frame";
+  EXPECT_TRUE(window_.shown[0].Everything);
+  for (std::size_t i = 1; i < window_.shown.size(); ++i) {
+    EXPECT_FALSE(window_.shown[i].Everything);
+    EXPECT_EQ(window_.shown[i].Pixels, 1U) << "frame " << i;
+  }
+  ASSERT_EQ(window_.captions.size(), 21U);
+  EXPECT_EQ(window_.captions.back(), "frame 20");
+  EXPECT_TRUE(window_.reports.empty());
+}
+
+TEST_F(LiveLoopTest, AStallDeliversOneLateTickAndKeepsTheGrid) {
+  window_.stall = milliseconds{730};  // the first sleep wakes at 780 ms, not 50
+  loop_.Run(milliseconds{1000});
+  // The late tick once at 780, then 800, 850, ..., 1000: no burst, no drift.
+  EXPECT_EQ(frames_, 1 + 5);
+}
+
+TEST_F(LiveLoopTest, AFailedPresentIsReportedOnceAndTheNextShowsEverything) {
+  loop_.Start();
+  window_.fail = true;
+  for (int i = 0; i < 3; ++i) {
+    g_now += milliseconds{50};
+    loop_.Step();
+  }
+  window_.fail = false;
+  g_now += milliseconds{50};
+  loop_.Step();
+  g_now += milliseconds{50};
+  loop_.Step();
+  ASSERT_EQ(window_.shown.size(), 6U);
+  EXPECT_FALSE(window_.shown[1].Everything);
+  EXPECT_TRUE(window_.shown[2].Everything) << "the pixels of a refused frame are shown again";
+  EXPECT_TRUE(window_.shown[4].Everything);
+  EXPECT_FALSE(window_.shown[5].Everything);
+  ASSERT_EQ(window_.reports.size(), 1U);
+  EXPECT_EQ(window_.reports[0], "velmira: cannot show the window: refused\n");
+}
+
+TEST_F(LiveLoopTest, EventsRepaintOrQuitAndNothingIsShownWhenNothingChanged) {
+  window_.events = {[this] { loop_.Repaint(); },
+                    [this] { form_.SetCaption("frame 0"); },
+                    {},
+                    [this] { loop_.Quit(3); },
+                    [this] { loop_.Quit(4); }};
+  EXPECT_EQ(loop_.Run(), 3) << "the first reason to end stands";
+  EXPECT_EQ(frames_, 1);
+  ASSERT_EQ(window_.shown.size(), 3U);
+  EXPECT_TRUE(window_.shown[1].Everything) << "an expose shows the whole window at once";
+  EXPECT_FALSE(window_.shown[2].Everything);
+  EXPECT_EQ(window_.captions, (std::vector<std::string>{"", "frame 0", "frame 1"}));
+}
+
+}  // namespace
+}  // namespace velmira
