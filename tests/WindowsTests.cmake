@@ -28,6 +28,7 @@ endfunction()
 
 velmira_windows_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
   MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp LiveLoopTest.cpp
+  ScaledFieldTest.cpp
   WindowPictureTest.cpp)
 velmira_windows_test(offscreen_tests OffscreenApplicationTest.cpp)
 target_link_libraries(offscreen_tests PRIVATE velmira_offscreen)

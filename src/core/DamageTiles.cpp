@@ -30,6 +30,32 @@ void TDamageTiles::Add(TPixelPos p) {
   box.Bottom = std::max<int>(box.Bottom, p.Y + 1);
 }
 
+void TDamageTiles::AddRect(TRect rect) {
+  if (rect.Left >= rect.Right || rect.Top >= rect.Bottom) return;
+  const int first_column = std::clamp(rect.Left / kTileSize, 0, columns_ - 1);
+  const int last_column = std::clamp((rect.Right - 1) / kTileSize, 0, columns_ - 1);
+  const int first_row = std::clamp(rect.Top / kTileSize, 0, rows_ - 1);
+  const int last_row = std::clamp((rect.Bottom - 1) / kTileSize, 0, rows_ - 1);
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = first_column; column <= last_column; ++column) {
+      const int tile = row * columns_ + column;
+      const TRect part{std::max(rect.Left, column * kTileSize), std::max(rect.Top, row * kTileSize),
+                       std::min(rect.Right, (column + 1) * kTileSize),
+                       std::min(rect.Bottom, (row + 1) * kTileSize)};
+      TRect& box = boxes_[static_cast<std::size_t>(tile)];
+      if (box.Right == 0) {
+        box = part;
+        touched_.push_back(tile);
+        continue;
+      }
+      box.Left = std::min(box.Left, part.Left);
+      box.Top = std::min(box.Top, part.Top);
+      box.Right = std::max(box.Right, part.Right);
+      box.Bottom = std::max(box.Bottom, part.Bottom);
+    }
+  }
+}
+
 std::span<const TRect> TDamageTiles::Rects() {
   rects_.clear();
   for (const int tile : touched_) rects_.push_back(boxes_[static_cast<std::size_t>(tile)]);
