@@ -82,6 +82,22 @@ TEST_P(OutputFileTest, LeavesNothingWhenNotPublished) {
   EXPECT_EQ(Entries(), 0U);
 }
 
+// Where there are no unnamed files, a run killed while it writes leaves its file under a random
+// name. A later run passes over such a file: it neither uses, follows, replaces nor removes it.
+TEST_P(OutputFileTest, PassesOverWhatAKilledRunLeft) {
+  const std::string prefix = TOutputFile::kRandomPrefix;
+  const std::string left = temp_.Path() + "/" + prefix + "a1b2c3d4e5f6";
+  std::ofstream{left} << "partial";
+  std::ofstream{temp_.Path() + "/victim"} << "precious";
+  fs::create_symlink("victim", temp_.Path() + "/" + prefix + "linkedlinked");
+  for (const char* name : {"one", "two", "three"}) Make(name, name)->Publish(false);
+  EXPECT_EQ(Slurp(left), "partial");
+  EXPECT_EQ(Slurp(temp_.Path() + "/victim"), "precious");
+  EXPECT_TRUE(fs::is_symlink(temp_.Path() + "/" + prefix + "linkedlinked"));
+  EXPECT_EQ(Slurp(temp_.Path() + "/three"), "three");
+  EXPECT_EQ(Entries(), 3U + 3U);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest,
                          ::testing::Values(TOutputFile::TKind::Unnamed,
                                            TOutputFile::TKind::RandomName),
