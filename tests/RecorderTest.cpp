@@ -554,9 +554,16 @@ TEST(RecorderStandardOutput, EndsAsAFilterDoesWhenTheReaderLeaves) {
     const std::string err = temp.Path() + "/err";
     const int pid = StartRecorder({"--frames=1000", "-"}, {pipe.Write(), ignored}, err);
     pipe.CloseWrite();
-    std::array<char, 100> head{};
-    EXPECT_EQ(::read(pipe.Read(), head.data(), head.size()), 100) << ignored;
-    EXPECT_EQ(std::string(head.data(), 6), "GIF89a");
+    // What `head -c 100` reads, and then it leaves.
+    std::string head(100, '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+      const ssize_t n = ::read(pipe.Read(), head.data() + got, head.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(got, head.size()) << ignored;
+    EXPECT_EQ(head.substr(0, 6), "GIF89a");
     pipe.CloseRead();
     EXPECT_EQ(test::WaitProgram(pid, 30'000), ignored ? 1 : 128 + SIGPIPE) << ignored;
     EXPECT_EQ(Slurp(err),
@@ -564,7 +571,10 @@ TEST(RecorderStandardOutput, EndsAsAFilterDoesWhenTheReaderLeaves) {
   }
 }
 
-// Runs the recorder as `uid` (when this is root) with its standard error in `err`.
+constexpr int kCannotBecomeUser = 99;
+
+// Runs the recorder as `uid` (when this is root) with its standard error in `err`; its pid. It
+// ends with kCannotBecomeUser when it could not become `uid`.
 int RunRecorderAs(uid_t uid, const std::vector<std::string>& args, const std::string& err) {
   const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const pid_t pid = ::fork();
@@ -598,7 +608,9 @@ TEST(RecorderFiles, WriteAGifIntoAFolderThatCannotBeRead) {
   fs::permissions(drop, static_cast<fs::perms>(0333));
   const std::string err = temp.Path() + "/err";
   const int pid = RunRecorderAs(kNobody, {"--frames=2", (drop / "out.gif").string()}, err);
-  EXPECT_EQ(test::WaitProgram(pid, 30'000), 0) << Slurp(err);
+  const int code = test::WaitProgram(pid, 30'000);
+  if (code == kCannotBecomeUser) GTEST_SKIP() << "root here cannot become nobody";
+  EXPECT_EQ(code, 0) << Slurp(err);
   fs::permissions(drop, static_cast<fs::perms>(0755));
   EXPECT_EQ(test::ReadGif((drop / "out.gif").string()).Frames.size(), 2U);
 }
