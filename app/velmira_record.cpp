@@ -22,6 +22,17 @@ extern "C" void Stop(int signal) {
   stopped_by = signal;
 }
 
+// No SA_RESTART: a write that blocks (on a full pipe) ends with EINTR, and the recording with it.
+// SIGPIPE keeps the disposition it came with: by default a closed pipe ends the program quietly,
+// as it does any filter; where it is ignored, the write's EPIPE is reported.
+bool InstallStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = Stop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const velmira::TParsedRecordArgs parsed = velmira::ParseRecordArgs(args);
@@ -38,8 +49,10 @@ int Main(int argc, char** argv) {
     return 2;
   }
   const auto& options = std::get<velmira::TRecordOptions>(parsed);
-  std::signal(SIGINT, Stop);
-  std::signal(SIGTERM, Stop);
+  if (!InstallStopHandlers()) {
+    std::perror("velmira-record: cannot handle SIGINT and SIGTERM");
+    return 1;
+  }
   const std::uint32_t start =
       options.StartTimeOfDayMs.value_or(velmira::TSystemClock{}.TimeOfDayUtcMs());
   return velmira::Record(options, start,

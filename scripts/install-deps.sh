@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages Velmira needs, where they are missing: to build and run it by
-# default; with --windows, also what cross-building velmira.exe takes; with --test, also what
-# the test suite, the package checks and the Windows tests under Wine use; with --measure, also
+# default; with --windows, also what cross-building velmira.exe and its tests (run under Wine)
+# takes; with --test, also what the test suite and the package checks use; with --measure, also
 # what scripts/measure-live compares against; with --lint, clang-format and clang-tidy.
 set -euo pipefail
 
@@ -11,15 +11,15 @@ packages=(
   libsdl2-dev libpng-dev libgif-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev
   librsvg2-bin
 )
-windows=(g++-mingw-w64-x86-64 icoutils)
+# GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests.
+windows=(g++-mingw-w64-x86-64 icoutils googletest wine wine64 xvfb python3)
 for group in "$@"; do
   case "$group" in
     --windows) packages+=("${windows[@]}") ;;
     --test)
       packages+=(
-        "${windows[@]}" googletest wine wine64
-        python3 libgtest-dev libbenchmark-dev
-        xvfb xauth libxtst-dev libxdamage-dev
+        "${windows[@]}" libgtest-dev libbenchmark-dev
+        xauth libxtst-dev libxdamage-dev
         gifsicle imagemagick
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;

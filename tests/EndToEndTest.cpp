@@ -3,6 +3,7 @@
 // through X11 as a user would see it: window, titles, pixels, mouse, closing and signals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -178,8 +179,12 @@ TEST(ProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   }
   // The help says how to use the mouse and how to end it; output that cannot be written fails.
   result = test::RunProgram(kVelmira, {"--help"});
-  EXPECT_NE(result.Out.find("left mouse button"), std::string::npos) << result.Out;
-  EXPECT_NE(result.Out.find("Close the window"), std::string::npos) << result.Out;
+  std::string flowed = result.Out;  // wrapped at 80 columns
+  std::replace(flowed.begin(), flowed.end(), '\n', ' ');
+  EXPECT_NE(flowed.find("left mouse button"), std::string::npos) << result.Out;
+  EXPECT_NE(flowed.find("Close the window"), std::string::npos) << result.Out;
+  std::istringstream help{result.Out};
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 80U) << line;
   result = test::RunProgram(kVelmira, {"--version"}, "/dev/full");
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Err, "velmira: write error: No space left on device\n");

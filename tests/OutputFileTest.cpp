@@ -8,9 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "OutputFile.h"
+#include "RecordError.h"
 #include "TestSupport.h"
 
 namespace velmira {
@@ -32,14 +34,10 @@ class OutputFileTest : public ::testing::TestWithParam<TOutputFile::TKind> {
   std::size_t Entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator{temp_.Path()}, {}));
   }
-  std::optional<TOutputFile> Make(const std::string& name, const std::string& text) const {
-    std::string error;
-    auto file = TOutputFile::Create(folder_, name, error, GetParam());
-    EXPECT_TRUE(file) << error;
-    if (file) {
-      EXPECT_EQ(::write(file->Descriptor(), text.data(), text.size()),
-                static_cast<ssize_t>(text.size()));
-    }
+  std::unique_ptr<TOutputFile> Make(const std::string& name, const std::string& text) const {
+    auto file = std::make_unique<TOutputFile>(folder_, name, "'" + name + "'", GetParam());
+    EXPECT_EQ(::write(file->Descriptor(), text.data(), text.size()),
+              static_cast<ssize_t>(text.size()));
     return file;
   }
 
@@ -48,31 +46,29 @@ class OutputFileTest : public ::testing::TestWithParam<TOutputFile::TKind> {
 };
 
 TEST_P(OutputFileTest, AppearsOnlyWhenPublishedAndNeverOverAnotherFile) {
-  std::string error;
   {
     auto file = Make("out", "first");
-    ASSERT_TRUE(file);
     // Under a random name it is there, but nowhere near the name it is to have.
     EXPECT_EQ(Entries(), GetParam() == TOutputFile::TKind::Unnamed ? 0U : 1U);
-    ASSERT_TRUE(file->Publish(false, error)) << error;
+    file->Publish(false);
   }
   EXPECT_EQ(Slurp(temp_.Path() + "/out"), "first");
   EXPECT_EQ(Entries(), 1U);
 
   {
     auto file = Make("out", "second");
-    ASSERT_TRUE(file);
-    EXPECT_FALSE(file->Publish(false, error));
-    EXPECT_EQ(error, "exists");
+    try {
+      file->Publish(false);
+      ADD_FAILURE() << "published over another file";
+    } catch (const TRecordError& e) {
+      EXPECT_EQ(e.Kind(), TRecordError::TKind::Appeared);
+      EXPECT_EQ(e.Message(), "'out' appeared while recording; it is kept");
+    }
   }
   EXPECT_EQ(Slurp(temp_.Path() + "/out"), "first");
   EXPECT_EQ(Entries(), 1U);  // the refused file is gone
 
-  {
-    auto file = Make("out", "third");
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(file->Publish(true, error)) << error;
-  }
+  Make("out", "third")->Publish(true);
   EXPECT_EQ(Slurp(temp_.Path() + "/out"), "third");
   EXPECT_EQ(Entries(), 1U);
   // Made with the usual mode: 0666 less the umask.
@@ -84,6 +80,22 @@ TEST_P(OutputFileTest, AppearsOnlyWhenPublishedAndNeverOverAnotherFile) {
 TEST_P(OutputFileTest, LeavesNothingWhenNotPublished) {
   { auto file = Make("out", "unfinished"); }
   EXPECT_EQ(Entries(), 0U);
+}
+
+// Where there are no unnamed files, a run killed while it writes leaves its file under a random
+// name. A later run passes over such a file: it neither uses, follows, replaces nor removes it.
+TEST_P(OutputFileTest, PassesOverWhatAKilledRunLeft) {
+  const std::string prefix = TOutputFile::kRandomPrefix;
+  const std::string left = temp_.Path() + "/" + prefix + "a1b2c3d4e5f6";
+  std::ofstream{left} << "partial";
+  std::ofstream{temp_.Path() + "/victim"} << "precious";
+  fs::create_symlink("victim", temp_.Path() + "/" + prefix + "linkedlinked");
+  for (const char* name : {"one", "two", "three"}) Make(name, name)->Publish(false);
+  EXPECT_EQ(Slurp(left), "partial");
+  EXPECT_EQ(Slurp(temp_.Path() + "/victim"), "precious");
+  EXPECT_TRUE(fs::is_symlink(temp_.Path() + "/" + prefix + "linkedlinked"));
+  EXPECT_EQ(Slurp(temp_.Path() + "/three"), "three");
+  EXPECT_EQ(Entries(), 3U + 3U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest,

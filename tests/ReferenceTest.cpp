@@ -5,6 +5,9 @@
 // pixel lies within rounding of a pixel edge may land on either side: each of its candidate
 // pixels may then hold its grey or what lay there before it.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -126,9 +129,20 @@ void PrintTo(const Recording& c, std::ostream* os) {
 
 class ReferenceTest : public ::testing::TestWithParam<Recording> {};
 
+// Where the frames go: a file system in memory where there is one, as every frame is flushed to
+// disk before it gets its name; the files and their pixels are the same anywhere.
+std::string FramesParent() {
+  struct statfs shm {};
+  if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC &&
+      ::access("/dev/shm", W_OK | X_OK) == 0) {
+    return "/dev/shm";
+  }
+  return {};
+}
+
 TEST_P(ReferenceTest, EveryRecordedPixelMatchesTheReference) {
   const Recording r = GetParam();
-  const test::TempDir temp{std::string{"reference-"} + r.name};
+  const test::TempDir temp{std::string{"reference-"} + r.name, FramesParent()};
   const fs::path dir = fs::path{temp.Path()} / "frames";
   const auto result = test::RunProgram(VELMIRA_RECORD_PATH, {"--frames", std::to_string(r.frames),
                                                              "--start", r.start, dir.string()});

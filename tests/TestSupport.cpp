@@ -26,9 +26,10 @@ std::string Slurp(const std::string& path) {
 }
 }  // namespace
 
-TempDir::TempDir(const std::string& name) {
-  std::string pattern =
-      (std::filesystem::path{::testing::TempDir()} / ("velmira-" + name + "-XXXXXX")).string();
+TempDir::TempDir(const std::string& name, const std::string& parent) {
+  std::string pattern = (std::filesystem::path{parent.empty() ? ::testing::TempDir() : parent} /
+                         ("velmira-" + name + "-XXXXXX"))
+                            .string();
   if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 

@@ -39,10 +39,11 @@ int WaitProgram(int pid, int timeout_ms);
 // Waits up to `timeout_ms` until process `pid` holds a file open inside `directory`.
 bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms);
 
-// A fresh empty directory, removed with everything in it when the object goes.
+// A fresh empty directory, removed with everything in it when the object goes; in `parent`, or
+// by default in GoogleTest's temporary folder.
 class TempDir {
  public:
-  explicit TempDir(const std::string& name);
+  explicit TempDir(const std::string& name, const std::string& parent = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

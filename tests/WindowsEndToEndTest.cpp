@@ -143,6 +143,8 @@ TEST(WindowsProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_EQ(result.Out.rfind("usage: velmira [--help | --version]\n", 0), 0U) << result.Out;
   EXPECT_NE(result.Out.find("Alt+F4"), std::string::npos) << result.Out;
+  std::istringstream help{result.Out};
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 80U) << line;
   // Each refusal names the first argument that was not expected.
   struct Refused {
     std::vector<std::string> args;

@@ -19,8 +19,8 @@ struct TCommandLine {
 // `args` without the program's name.
 TCommandLine ParseCommandLine(std::span<const std::string_view> args);
 
-// The usage text, ending with how to end the program on this platform (`how_to_end`, one or
-// more lines ending in a newline).
+// The usage text, ending with how to end the program on this platform (`how_to_end`, a
+// sentence or two), wrapped at 80 columns: line breaks in `how_to_end` count as spaces.
 std::string UsageText(std::string_view how_to_end);
 // "velmira 1.0.0.1\n", from `version`.
 std::string VersionText(std::string_view version);

@@ -2,52 +2,58 @@
 // ImageFiles.cpp: PNG and GIF output of the surface.
 #include "ImageFiles.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <string>
 
 namespace velmira {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+// libpng's errors end in a jump back to WritePng, with what it said kept here; its warnings
+// (none for an image it was given whole) are not shown.
+struct PngContext {
+  TFdWriter* out;
+  std::string said;
 };
 
-}  // namespace
+extern "C" void PngError(png_structp png, png_const_charp message) {
+  static_cast<PngContext*>(png_get_error_ptr(png))->said = message;
+  png_longjmp(png, 1);
+}
 
-std::string WritePng(int fd, const TBitmap& bitmap) {
-  const int own = ::dup(fd);
-  std::unique_ptr<std::FILE, FileCloser> file{own >= 0 ? ::fdopen(own, "wb") : nullptr};
-  if (!file) {
-    if (own >= 0) ::close(own);
-    return std::string{"cannot write: "} + std::strerror(errno);
+extern "C" void PngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+extern "C" void PngWrite(png_structp png, png_bytep data, png_size_t size) {
+  if (!static_cast<PngContext*>(png_get_io_ptr(png))->out->Write(data, size)) {
+    png_error(png, "write failed");
   }
+}
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+extern "C" void PngFlush(png_structp /*png*/) {}
+
+// The image through libpng; false when libpng gave up (`context` says why). What changes after
+// the setjmp lives in the caller's frame, so the jump leaves it as it was.
+bool EncodePng(PngContext& context, const TBitmap& bitmap, std::vector<png_byte>& row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, PngError, PngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    return "libpng could not start";
+    context.said = "cannot start";
+    return false;
   }
-  const int w = bitmap.Width();
-  std::vector<png_byte> row(static_cast<std::size_t>(w) * 3);
-  // libpng reports errors by jumping back here; nothing below owns resources but `row`,
-  // which outlives the jump.
+  // libpng reports errors by jumping back here.
   if (setjmp(png_jmpbuf(png))) {  // NOLINT(cert-err52-cpp): libpng's error model
     png_destroy_write_struct(&png, &info);
-    return "libpng failed to write the image";
+    return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &context, PngWrite, PngFlush);
+  const int w = bitmap.Width();
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(bitmap.Height()), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -68,11 +74,17 @@ std::string WritePng(int fd, const TBitmap& bitmap) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0) {
-    return std::string{"cannot write: "} + std::strerror(errno);
-  }
-  if (std::fclose(file.release()) != 0) return std::string{"cannot write: "} + std::strerror(errno);
-  return {};
+  return true;
+}
+
+}  // namespace
+
+void WritePng(TFdWriter& out, const TBitmap& bitmap) {
+  PngContext context{&out, {}};
+  std::vector<png_byte> row(static_cast<std::size_t>(bitmap.Width()) * 3);
+  if (EncodePng(context, bitmap, row)) return;
+  if (out.Failed()) throw out.Error();
+  throw TRecordError::Library(out.Subject(), "libpng: " + context.said);
 }
 
 void TGifPalette::Add(TColor c) {
@@ -96,8 +108,27 @@ void TGifPalette::Add(const TBitmap& bitmap, bool damage_only) {
   }
 }
 
-TGifWriter::TGifWriter(int fd, int width, int height, int delay_cs, const TGifPalette& palette)
-    : width_(width),
+namespace {
+
+// giflib's output: through the recorder's writer, never a FILE*.
+extern "C" int GifWrite(GifFileType* gif, const GifByteType* data, int size) {
+  auto* out = static_cast<TFdWriter*>(gif->UserData);
+  return size >= 0 && out->Write(data, static_cast<std::size_t>(size)) ? size : 0;
+}
+
+}  // namespace
+
+void TGifWriter::Abandon::operator()(GifFileType* gif) const {
+  // Closing writes the trailer: not after a failure, nor into a file being thrown away.
+  static_cast<TFdWriter*>(gif->UserData)->Abandon();
+  int code = 0;
+  EGifCloseFile(gif, &code);
+}
+
+TGifWriter::TGifWriter(TFdWriter& out, int width, int height, int delay_cs,
+                       const TGifPalette& palette)
+    : out_(out),
+      width_(width),
       height_(height),
       delay_cs_(delay_cs),
       palette_(palette.Colours().begin(), palette.Colours().end()),
@@ -105,18 +136,12 @@ TGifWriter::TGifWriter(int fd, int width, int height, int delay_cs, const TGifPa
       index_(shown_.size()),
       changed_(shown_.size()) {
   if (palette.TooMany() || palette_.empty()) {
-    error_ = "a GIF holds at most 256 colours";
-    return;
+    throw TRecordError::Library(out.Subject(), "a GIF holds at most 256 colours");
   }
-  const int own = ::dup(fd);  // giflib closes what it is given
   int code = 0;
-  gif_ = own >= 0 ? EGifOpenFileHandle(own, &code) : nullptr;
-  if (gif_ == nullptr) {
-    if (own >= 0) ::close(own);
-    Fail("cannot write", code);
-    return;
-  }
-  EGifSetGifVersion(gif_, true);  // GIF89a, for the delay and the loop
+  gif_.reset(EGifOpen(&out_, GifWrite, &code));
+  if (!gif_) Fail("cannot start the GIF", code);
+  EGifSetGifVersion(gif_.get(), true);  // GIF89a, for the delay and the loop
 
   // The palette as small as the colours allow, for the shortest codes: a power of two.
   int size = 4;
@@ -130,37 +155,27 @@ TGifWriter::TGifWriter(int fd, int width, int height, int delay_cs, const TGifPa
                   static_cast<GifByteType>(BlueOf(c))};
   }
   ColorMapObject* map = GifMakeMapObject(size, colours.data());
-  const bool ok = map != nullptr && EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK;
+  if (map == nullptr) Fail("cannot make the palette", E_GIF_ERR_NOT_ENOUGH_MEM);
+  const bool ok = EGifPutScreenDesc(gif_.get(), width, height, 8, 0, map) == GIF_OK;
   GifFreeMapObject(map);
-  if (!ok) {
-    Fail("cannot write the screen description", gif_->Error);
-    return;
-  }
+  if (!ok) Fail("cannot write", gif_->Error);
   // Netscape's application extension: loop count 0, for ever.
   static constexpr std::array<GifByteType, 11> kLoopApp{'N', 'E', 'T', 'S', 'C', 'A',
                                                         'P', 'E', '2', '.', '0'};
   static constexpr std::array<GifByteType, 3> kLoopForever{1, 0, 0};
-  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-      EGifPutExtensionBlock(gif_, kLoopApp.size(), kLoopApp.data()) != GIF_OK ||
-      EGifPutExtensionBlock(gif_, kLoopForever.size(), kLoopForever.data()) != GIF_OK ||
-      EGifPutExtensionTrailer(gif_) != GIF_OK) {
-    Fail("cannot write the loop extension", gif_->Error);
+  if (EGifPutExtensionLeader(gif_.get(), APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+      EGifPutExtensionBlock(gif_.get(), kLoopApp.size(), kLoopApp.data()) != GIF_OK ||
+      EGifPutExtensionBlock(gif_.get(), kLoopForever.size(), kLoopForever.data()) != GIF_OK ||
+      EGifPutExtensionTrailer(gif_.get()) != GIF_OK) {
+    Fail("cannot write", gif_->Error);
   }
 }
 
-TGifWriter::~TGifWriter() {
-  if (gif_ != nullptr) {
-    int code = 0;
-    EGifCloseFile(gif_, &code);
-  }
-}
-
-bool TGifWriter::Fail(const char* what, int code) {
-  if (error_.empty()) {
-    const char* reason = GifErrorString(code);
-    error_ = std::string{what} + ": " + (reason != nullptr ? reason : "unknown giflib error");
-  }
-  return false;
+void TGifWriter::Fail(const char* doing, int code) const {
+  if (out_.Failed()) throw out_.Error(doing);
+  const char* said = GifErrorString(code);
+  throw TRecordError::Library(out_.Subject(), std::string{"giflib: "} + doing + ": " +
+                                                  (said != nullptr ? said : "unknown error"));
 }
 
 std::uint8_t TGifWriter::IndexOf(TColor c) {
@@ -171,9 +186,11 @@ std::uint8_t TGifWriter::IndexOf(TColor c) {
   return last_index_;
 }
 
-bool TGifWriter::AddFrame(const TBitmap& bitmap) {
-  if (!error_.empty()) return false;
-  if (bitmap.Width() != width_ || bitmap.Height() != height_) return Fail("frame size changed", 0);
+void TGifWriter::AddFrame(const TBitmap& bitmap) {
+  if (!gif_) throw TRecordError::Library(out_.Subject(), "a frame after the end of the GIF");
+  if (bitmap.Width() != width_ || bitmap.Height() != height_) {
+    throw TRecordError::Library(out_.Subject(), "a frame of another size");
+  }
   const std::span<const TColor> pixels = bitmap.Pixels();
   const auto w = static_cast<std::size_t>(width_);
 
@@ -219,7 +236,7 @@ bool TGifWriter::AddFrame(const TBitmap& bitmap) {
   first_ = false;
 
   const bool transparent = StoreBox(left, top, right, bottom, !first_frame);
-  return WriteImage(left, top, right, bottom, transparent);
+  WriteImage(left, top, right, bottom, transparent);
 }
 
 // The box's pixels into box_, and whether an unchanged dot in it is stored as transparent.
@@ -249,32 +266,32 @@ bool TGifWriter::StoreBox(int left, int top, int right, int bottom, bool may_be_
   return used;
 }
 
-bool TGifWriter::WriteImage(int left, int top, int right, int bottom, bool transparent) {
+void TGifWriter::WriteImage(int left, int top, int right, int bottom, bool transparent) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.DelayTime = delay_cs_;
   control.TransparentColor = transparent ? transparent_ : NO_TRANSPARENT_COLOR;
   std::array<GifByteType, 4> extension{};
   EGifGCBToExtension(&control, extension.data());
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) !=
+  if (EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) !=
           GIF_OK ||
-      EGifPutImageDesc(gif_, left, top, right - left, bottom - top, false, nullptr) != GIF_OK) {
-    return Fail("cannot write a frame", gif_->Error);
+      EGifPutImageDesc(gif_.get(), left, top, right - left, bottom - top, false, nullptr) !=
+          GIF_OK) {
+    Fail("cannot write", gif_->Error);
   }
   // The whole box at once: giflib counts pixels, not rows.
-  if (EGifPutLine(gif_, box_.data(), static_cast<int>(box_.size())) != GIF_OK) {
-    return Fail("cannot write a frame", gif_->Error);
+  if (EGifPutLine(gif_.get(), box_.data(), static_cast<int>(box_.size())) != GIF_OK) {
+    Fail("cannot write", gif_->Error);
   }
-  return true;
 }
 
-bool TGifWriter::Close() {
-  if (gif_ == nullptr) return false;
+void TGifWriter::Close() {
+  if (!gif_) return;
+  // giflib does not check the trailer's write: the writer remembers it.
   int code = 0;
-  const bool closed = EGifCloseFile(gif_, &code) == GIF_OK;
-  gif_ = nullptr;
-  if (!closed) Fail("cannot finish the file", code);
-  return error_.empty();
+  const bool closed = EGifCloseFile(gif_.release(), &code) == GIF_OK;
+  if (out_.Failed()) throw out_.Error();
+  if (!closed) Fail("cannot finish the GIF", code);
 }
 
 }  // namespace velmira

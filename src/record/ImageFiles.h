@@ -5,19 +5,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "Components.h"
+#include "FdWriter.h"
 
 struct GifFileType;
 
 namespace velmira {
 
-// Writes to `fd`, which it leaves open. Returns an empty string on success, otherwise what went
-// wrong.
-std::string WritePng(int fd, const TBitmap& bitmap);
+// Writes the whole image to `out`; throws TRecordError when it cannot.
+void WritePng(TFdWriter& out, const TBitmap& bitmap);
 
 // The colours of an animation, in the order of its palette: at most 256.
 class TGifPalette {
@@ -33,32 +34,32 @@ class TGifPalette {
   bool too_many_ = false;
 };
 
+// Every method throws TRecordError when the GIF cannot be written; what was written by then is
+// not a whole GIF.
 class TGifWriter {
  public:
-  // Starts an animation on `fd` (which it leaves open) of width × height frames, each shown for
-  // `delay_cs` hundredths of a second, looping for ever, with the colours of `palette` (every
-  // colour a frame may hold). Check Error() afterwards.
-  TGifWriter(int fd, int width, int height, int delay_cs, const TGifPalette& palette);
-  ~TGifWriter();
-  TGifWriter(const TGifWriter&) = delete;
-  TGifWriter& operator=(const TGifWriter&) = delete;
-  TGifWriter(TGifWriter&&) = delete;
-  TGifWriter& operator=(TGifWriter&&) = delete;
+  // Starts an animation on `out` of width × height frames, each shown for `delay_cs` hundredths
+  // of a second, looping for ever, with the colours of `palette` (every colour a frame may hold).
+  TGifWriter(TFdWriter& out, int width, int height, int delay_cs, const TGifPalette& palette);
 
   // The first frame whole; after it the bounding box of the pixels that changed, drawn over
   // what is shown (disposal "leave in place"), so that every frame decodes to the bitmap.
-  bool AddFrame(const TBitmap& bitmap);
-  // Finishes the file; returns false (see Error) if it could not be completed.
-  bool Close();
-  const std::string& Error() const { return error_; }
+  void AddFrame(const TBitmap& bitmap);
+  // Finishes the file.
+  void Close();
 
  private:
-  bool Fail(const char* what, int code);
+  // Abandoned, giflib writes nothing more.
+  struct Abandon {
+    void operator()(GifFileType* gif) const;
+  };
+  [[noreturn]] void Fail(const char* doing, int code) const;
   std::uint8_t IndexOf(TColor c);
   bool StoreBox(int left, int top, int right, int bottom, bool may_be_transparent);
-  bool WriteImage(int left, int top, int right, int bottom, bool transparent);
+  void WriteImage(int left, int top, int right, int bottom, bool transparent);
 
-  GifFileType* gif_ = nullptr;
+  TFdWriter& out_;
+  std::unique_ptr<GifFileType, Abandon> gif_;
   int width_;
   int height_;
   int delay_cs_;
@@ -72,7 +73,6 @@ class TGifWriter {
   bool first_ = true;
   TColor last_colour_ = 0;
   std::uint8_t last_index_ = 0;
-  std::string error_;
 };
 
 }  // namespace velmira

@@ -11,19 +11,18 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
+
+#include "RecordError.h"
 
 namespace velmira {
 
 namespace {
 
-std::string Reason(const char* what) {
-  return std::string{what} + ": " + std::strerror(errno);
-}
+constexpr int kNameAttempts = 64;
 
-// ".vr-" and twelve random letters or digits: short beside any name a folder allows, and
-// unguessable, so that nothing can be planted there in advance.
+// kRandomPrefix and twelve random letters or digits: short beside any name a folder allows,
+// and unguessable, so that nothing can be planted there in advance.
 std::string RandomName() {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, 12> bytes{};
@@ -33,20 +32,9 @@ std::string RandomName() {
       bytes[i] = static_cast<unsigned char>((::getpid() * 2654435761U) >> (i % 4 * 8));
     }
   }
-  std::string name = ".vr-";
+  std::string name = TOutputFile::kRandomPrefix;
   for (const unsigned char b : bytes) name += kAlphabet[b % (sizeof kAlphabet - 1)];
   return name;
-}
-
-// Creates a file under a new random name in `directory`; never opens anything that exists.
-int CreateRandom(int directory, std::string& name) {
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    name = RandomName();
-    const int fd = ::openat(directory, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
 }
 
 // Links the unnamed file `fd` as `name` in `directory`; fails with EEXIST if that name exists.
@@ -59,46 +47,59 @@ int LinkUnnamed(int fd, int directory, const char* name) {
   return ::linkat(AT_FDCWD, path.data(), directory, name, AT_SYMLINK_FOLLOW);
 }
 
-}  // namespace
-
-std::optional<TOutputFile> TOutputFile::Create(int directory, const std::string& name,
-                                               std::string& error, TKind kind) {
-  if (kind == TKind::Unnamed) {
-    const int fd = ::openat(directory, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-    if (fd >= 0) return TOutputFile{directory, name, fd, TKind::Unnamed, {}};
-    // Refused by the file system (or the kernel): fall back to a random name.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-      error = Reason("cannot create");
-      return std::nullopt;
-    }
-  }
-  std::string temporary;
-  const int fd = CreateRandom(directory, temporary);
-  if (fd < 0) {
-    error = Reason("cannot create");
-    return std::nullopt;
-  }
-  return TOutputFile{directory, name, fd, TKind::RandomName, temporary};
+// Renames `from` to `to` in `directory` unless `to` exists (EEXIST then).
+int RenameNoReplace(int directory, const char* from, const char* to) {
+  if (::renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without RENAME_NOREPLACE: a hard link never replaces either.
+  if (::linkat(directory, from, directory, to, 0) != 0) return -1;
+  ::unlinkat(directory, from, 0);
+  return 0;
 }
 
-TOutputFile::TOutputFile(int directory, std::string name, int fd, TKind kind, std::string temporary)
-    : directory_(directory),
-      name_(std::move(name)),
-      fd_(fd),
-      kind_(kind),
-      temporary_(std::move(temporary)) {}
+// A folder opened only to find names in (O_PATH: one its user may write to but not read)
+// cannot be flushed itself; its new entry reaches the disk with the file system's next commit.
+bool FlushFolder(int directory) {
+  if (::fsync(directory) == 0 || errno == EINVAL) return true;
+  if (errno != EBADF) return false;
+  const int flags = ::fcntl(directory, F_GETFL);
+  errno = EBADF;
+  return flags >= 0 && (flags & O_PATH) != 0;
+}
 
-TOutputFile::TOutputFile(TOutputFile&& other) noexcept
-    : directory_(other.directory_),
-      name_(std::move(other.name_)),
-      fd_(std::exchange(other.fd_, -1)),
-      kind_(other.kind_),
-      temporary_(std::move(other.temporary_)) {
-  other.temporary_.clear();
+}  // namespace
+
+TOutputFile::TOutputFile(int directory, std::string name, std::string shown, TKind kind)
+    : directory_(directory), name_(std::move(name)), shown_(std::move(shown)), kind_(kind) {
+  if (kind_ == TKind::Unnamed) {
+    fd_ = ::openat(directory_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+    // Refused by the file system (or the kernel): fall back to a random name.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+      throw TRecordError::System(shown_, "cannot create", errno);
+    }
+    kind_ = TKind::RandomName;
+  }
+  CreateUnderRandomName();
 }
 
 TOutputFile::~TOutputFile() {
   Discard();
+}
+
+// Never opens anything that exists: a name planted in the folder is passed over.
+void TOutputFile::CreateUnderRandomName() {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = RandomName();
+    fd_ = ::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0666);
+    if (fd_ >= 0) {
+      temporary_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw TRecordError::System(shown_, "cannot create", errno);
 }
 
 void TOutputFile::Discard() {
@@ -108,52 +109,49 @@ void TOutputFile::Discard() {
   temporary_.clear();
 }
 
-bool TOutputFile::Publish(bool replace, std::string& error) {
-  if (::fsync(fd_) != 0) {
-    error = Reason("cannot write");
-    return false;
-  }
-  int linked = 0;
+void TOutputFile::Publish(bool replace) {
+  if (::fsync(fd_) != 0) throw TRecordError::System(shown_, "cannot write", errno);
   if (kind_ == TKind::Unnamed && !replace) {
-    linked = LinkUnnamed(fd_, directory_, name_.c_str());
+    LinkUnnamedAs(name_.c_str());
   } else {
-    if (kind_ == TKind::Unnamed) {
-      // A name of its own first, from which it replaces the old file in one step.
-      for (int attempt = 0; attempt < 64; ++attempt) {
-        temporary_ = RandomName();
-        linked = LinkUnnamed(fd_, directory_, temporary_.c_str());
-        if (linked == 0 || errno != EEXIST) break;
-      }
-      if (linked != 0) {
-        temporary_.clear();
-        error = Reason("cannot name the file");
-        return false;
-      }
-    }
-    if (replace) {
-      linked = ::renameat(directory_, temporary_.c_str(), directory_, name_.c_str());
-    } else {
-      linked =
-          ::renameat2(directory_, temporary_.c_str(), directory_, name_.c_str(), RENAME_NOREPLACE);
-      if (linked != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without RENAME_NOREPLACE: a hard link never replaces either.
-        linked = ::linkat(directory_, temporary_.c_str(), directory_, name_.c_str(), 0);
-        if (linked == 0) ::unlinkat(directory_, temporary_.c_str(), 0);
-      }
-    }
-    if (linked == 0) temporary_.clear();
-  }
-  if (linked != 0) {
-    error = errno == EEXIST ? std::string{"exists"} : Reason("cannot name the file");
-    return false;
+    // Replacing is a rename, which takes a name to start from.
+    if (kind_ == TKind::Unnamed) NameUnnamedAtRandom();
+    MoveToName(replace);
   }
   ::close(fd_);
   fd_ = -1;
-  if (::fsync(directory_) != 0 && errno != EINVAL) {
-    error = Reason("cannot flush the folder");
-    return false;
+  if (!FlushFolder(directory_)) {
+    throw TRecordError::System(shown_, "cannot flush the folder", errno);
   }
-  return true;
+}
+
+void TOutputFile::LinkUnnamedAs(const char* name) const {
+  if (LinkUnnamed(fd_, directory_, name) == 0) return;
+  if (errno == EEXIST) throw TRecordError::Of(TRecordError::TKind::Appeared, shown_);
+  throw TRecordError::System(shown_, "cannot name the file", errno);
+}
+
+void TOutputFile::NameUnnamedAtRandom() {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = RandomName();
+    if (LinkUnnamed(fd_, directory_, name.c_str()) == 0) {
+      temporary_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw TRecordError::System(shown_, "cannot name the file", errno);
+}
+
+void TOutputFile::MoveToName(bool replace) {
+  const int moved = replace ? ::renameat(directory_, temporary_.c_str(), directory_, name_.c_str())
+                            : RenameNoReplace(directory_, temporary_.c_str(), name_.c_str());
+  if (moved == 0) {
+    temporary_.clear();
+    return;
+  }
+  if (errno == EEXIST) throw TRecordError::Of(TRecordError::TKind::Appeared, shown_);
+  throw TRecordError::System(shown_, "cannot name the file", errno);
 }
 
 }  // namespace velmira

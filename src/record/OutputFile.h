@@ -5,7 +5,6 @@
 // flushed to disk, then linked under its name, and the folder is flushed after.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace velmira {
@@ -14,33 +13,41 @@ class TOutputFile {
  public:
   enum class TKind { Unnamed, RandomName };
 
-  // A new file in the folder `directory` (an open descriptor, kept by the caller) that is to
-  // become `name` there: unnamed where the file system allows it, unless `kind` says otherwise.
-  // Nothing, with `error` set, when it cannot be made.
-  static std::optional<TOutputFile> Create(int directory, const std::string& name,
-                                           std::string& error, TKind kind = TKind::Unnamed);
+  // The random names: this prefix and twelve letters or digits. Only a process killed while it
+  // writes (SIGKILL, a crash, a power cut) leaves one, and only where there are no unnamed files.
+  static constexpr const char* kRandomPrefix = ".vr-";
+
+  // A new file in the folder `directory` (an open descriptor, or one opened with O_PATH, kept by
+  // the caller) that is to become `name` there: unnamed where the file system allows it, unless
+  // `kind` says otherwise. `shown` names it in errors (TRecordError::Quoted). Throws
+  // TRecordError when it cannot be made.
+  TOutputFile(int directory, std::string name, std::string shown, TKind kind = TKind::Unnamed);
   ~TOutputFile();
-  TOutputFile(TOutputFile&& other) noexcept;
+  TOutputFile(TOutputFile&&) = delete;
   TOutputFile& operator=(TOutputFile&&) = delete;
   TOutputFile(const TOutputFile&) = delete;
   TOutputFile& operator=(const TOutputFile&) = delete;
 
-  // Writers that close what they are given get a dup() of it.
   int Descriptor() const { return fd_; }
   TKind Kind() const { return kind_; }
+  const std::string& Shown() const { return shown_; }
 
   // Flushes the file to disk and gives it its name. Without `replace`, a file of that name that
-  // exists by then is kept and this fails with `error` "exists"; with it, that file is replaced
-  // atomically. The folder is flushed afterwards.
-  bool Publish(bool replace, std::string& error);
+  // exists by then is kept and this throws TRecordError Appeared; with it, that file is
+  // replaced in one step. The folder is flushed afterwards. Throws TRecordError on failure.
+  void Publish(bool replace);
 
  private:
-  TOutputFile(int directory, std::string name, int fd, TKind kind, std::string temporary);
+  void CreateUnderRandomName();
+  void LinkUnnamedAs(const char* name) const;
+  void NameUnnamedAtRandom();
+  void MoveToName(bool replace);
   void Discard();
 
   int directory_;
   std::string name_;
-  int fd_;
+  std::string shown_;
+  int fd_ = -1;
   TKind kind_;
   std::string temporary_;  // the random name, while it has one
 };

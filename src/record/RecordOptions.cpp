@@ -14,15 +14,18 @@ const char* const kRecordUsage =
     "  OUTPUT ending in .gif   one looping animated GIF, 5/100 s a frame\n"
     "  OUTPUT -                the GIF on standard output (not a terminal)\n"
     "  any other OUTPUT        a directory of frame-00001.png, frame-00002.png, ...\n"
-    "  --frames N              frames to record, 1 to 1000000 (default 200, one full turn)\n"
+    "  --frames N              frames to record, 1 to 1000000 (default 200: one turn)\n"
     "  --start HH:MM:SS.mmm    UTC time of day of the first frame (default: now)\n"
     "  --force                 replace files that already exist\n"
-    "A file appears only once it is complete. Exit codes: 0 done, 1 an output could not be\n"
-    "written or appeared meanwhile, 2 bad arguments, 130 and 143 stopped by SIGINT or SIGTERM.\n";
+    "A file appears only once it is complete. Exit codes: 0 done, 1 an output could\n"
+    "not be written or appeared meanwhile, 2 bad arguments, 130 and 143 stopped by\n"
+    "SIGINT or SIGTERM.\n";
 
 namespace {
 
+// Decimal digits only; leading zeros count for nothing.
 bool ParseDigits(std::string_view text, std::int64_t& value) {
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 18) return false;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;

@@ -10,18 +10,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "FdWriter.h"
 #include "ImageFiles.h"
 #include "OffscreenApplication.h"
 #include "OutputFile.h"
+#include "RecordError.h"
 
 namespace velmira {
 
@@ -44,13 +48,19 @@ bool EndsWithGif(const std::string& path) {
 // An open folder, closed with the object.
 class Folder {
  public:
-  // With `own_name`, a symbolic link at the folder's own name is not followed.
-  explicit Folder(const std::string& path, bool own_name = false)
-      : fd_(::open(path.c_str(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC | (own_name ? O_NOFOLLOW : 0))) {}
-  ~Folder() {
-    if (fd_ >= 0) ::close(fd_);
+  // With `own_name`, a symbolic link at the folder's own name is not followed. With
+  // `search_only`, a folder that may be written to but not read is opened to find names in.
+  Folder(const std::string& path, const std::string& shown, bool own_name, bool search_only) {
+    const int flags = O_DIRECTORY | O_CLOEXEC | (own_name ? O_NOFOLLOW : 0);
+    fd_ = ::open(path.c_str(), O_RDONLY | flags);
+    if (fd_ < 0 && errno == EACCES && search_only) fd_ = ::open(path.c_str(), O_PATH | flags);
+    if (fd_ < 0) {
+      throw TRecordError::System(
+          shown, own_name ? "cannot open the directory" : "cannot open the folder it is to go in",
+          errno);
+    }
   }
+  ~Folder() { ::close(fd_); }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   Folder(Folder&&) = delete;
@@ -58,7 +68,7 @@ class Folder {
   int Fd() const { return fd_; }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 class Progress {
@@ -75,6 +85,12 @@ class Progress {
     report_.Err << "\rrecording frame " << k << " of " << total_ << " (" << k * 100 / total_
                 << " %), " << static_cast<std::int64_t>(rate) << " frames/s, " << left
                 << " s left  " << (k == total_ ? "\n" : "") << std::flush;
+    open_ = k != total_;
+  }
+  // Ends a line it left open, for a message to follow on a line of its own.
+  void Break() {
+    if (open_) report_.Err << "\n";
+    open_ = false;
   }
 
  private:
@@ -82,105 +98,104 @@ class Progress {
   std::int64_t total_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point next_{};
+  bool open_ = false;
 };
 
 int Stopped(const TRecordReport& report) {
   return report.Signal != nullptr ? report.Signal->load() : 0;
 }
 
-int Fail(const TRecordReport& report, const std::string& message) {
-  report.Err << "velmira-record: " << message << "\n";
-  return 1;
+void ThrowIfStopped(const TRecordReport& report) {
+  if (const int signal = Stopped(report)) throw TRecordError::Stopped(signal);
 }
 
-int Interrupted(const TRecordReport& report, int signal) {
-  report.Err << (report.Progress ? "\n" : "") << "velmira-record: interrupted\n";
-  return 128 + signal;
-}
-
-// Runs the form and calls `write` with the surface after each frame; stops on false. Returns
-// the exit code so far.
-int RunFrames(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report,
-              bool progress, const std::function<bool(std::int64_t, TBitmap&)>& write) {
+// Runs the form and calls `write` with the surface after each frame; `write` and this throw
+// TRecordError.
+void RunFrames(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report,
+               bool progress, const std::function<void(std::int64_t, TBitmap&)>& write) {
   TOffscreenApplication app{0};
   TMainForm& form = app.CreateMainForm();
   app.Clock().SetTimeOfDayAt(form.RenderTimer.Interval, start);
   Progress shown{report, options.Frames};
-  for (std::int64_t k = 1; k <= options.Frames; ++k) {
-    if (const int signal = Stopped(report)) return Interrupted(report, signal);
-    app.RunUntilNextTick(form.RenderTimer);
-    TBitmap& surface = *form.RenderAreaImage.Picture();
-    if (!write(k, surface)) return 1;
-    surface.ClearDamage();
-    if (progress) shown.Frame(k);
+  try {
+    for (std::int64_t k = 1; k <= options.Frames; ++k) {
+      ThrowIfStopped(report);
+      app.RunUntilNextTick(form.RenderTimer);
+      TBitmap& surface = *form.RenderAreaImage.Picture();
+      write(k, surface);
+      surface.ClearDamage();
+      if (progress) shown.Frame(k);
+    }
+  } catch (const TRecordError&) {
+    shown.Break();
+    throw;
   }
-  return 0;
 }
 
 // Every colour the recording will show, from a first run of the frames with nothing written:
 // the frame step is cheap beside encoding, and the palette must be known before the first frame.
-int CollectPalette(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report,
-                   TGifPalette& palette) {
-  return RunFrames(options, start, report, false, [&](std::int64_t k, TBitmap& surface) {
-    palette.Add(surface, k > 1);
-    return true;
-  });
-}
-
-int WriteGif(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report,
-             int fd, const std::string& shown_name) {
+TGifPalette CollectPalette(const TRecordOptions& options, std::uint32_t start,
+                           const TRecordReport& report) {
   TGifPalette palette;
-  if (const int code = CollectPalette(options, start, report, palette)) return code;
-  TGifWriter gif{fd, kWidth, kHeight, kGifDelayCs, palette};
-  if (!gif.Error().empty()) return Fail(report, "'" + shown_name + "': " + gif.Error());
-  int code = RunFrames(options, start, report, true, [&](std::int64_t, TBitmap& surface) {
-    if (gif.AddFrame(surface)) return true;
-    Fail(report, "'" + shown_name + "': " + gif.Error());
-    return false;
-  });
-  if (code == 0 && !gif.Close()) code = Fail(report, "'" + shown_name + "': " + gif.Error());
-  return code;
+  RunFrames(options, start, report, false,
+            [&](std::int64_t k, const TBitmap& surface) { palette.Add(surface, k > 1); });
+  return palette;
 }
 
-int RecordGifToStandardOutput(const TRecordOptions& options, std::uint32_t start,
-                              const TRecordReport& report) {
-  if (report.StandardOutputIsTerminal) {
-    report.Err << "velmira-record: will not write a GIF to a terminal; redirect standard output "
-                  "or name a file (try --help)\n";
-    return 2;
+void WriteGif(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report,
+              TFdWriter& out) {
+  const TGifPalette palette = CollectPalette(options, start, report);
+  TGifWriter gif{out, kWidth, kHeight, kGifDelayCs, palette};
+  RunFrames(options, start, report, true,
+            [&](std::int64_t, const TBitmap& surface) { gif.AddFrame(surface); });
+  gif.Close();
+}
+
+// Refused before anything is recorded: standard output closed, or open for reading only.
+void CheckWritable(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) throw TRecordError::System(TRecordError::kStandardOutput, "cannot write", errno);
+  if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) {
+    throw TRecordError::System(TRecordError::kStandardOutput, "cannot write", EBADF);
   }
-  return WriteGif(options, start, report, report.StandardOutput, "standard output");
 }
 
-int RecordGif(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report) {
+void RecordGifToStandardOutput(const TRecordOptions& options, std::uint32_t start,
+                               const TRecordReport& report) {
+  if (report.StandardOutputIsTerminal) {
+    throw TRecordError::Of(TRecordError::TKind::Terminal, TRecordError::kStandardOutput);
+  }
+  CheckWritable(report.StandardOutput);
+  TFdWriter out{report.StandardOutput, TRecordError::kStandardOutput, report.Signal};
+  WriteGif(options, start, report, out);
+}
+
+// What is at the GIF's name now: nothing, or a file that --force may replace. A name the
+// folder cannot take is refused here, before any frame is recorded.
+void CheckGifName(int folder, const std::string& name, bool force, const std::string& shown) {
+  struct stat existing {};
+  if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return;
+    throw TRecordError::System(shown, "cannot use the name", errno);
+  }
+  if (S_ISDIR(existing.st_mode)) throw TRecordError::Of(TRecordError::TKind::IsDirectory, shown);
+  if (!force) throw TRecordError::Of(TRecordError::TKind::Exists, shown);
+}
+
+void RecordGif(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report) {
+  const std::string shown = TRecordError::Quoted(options.Output);
   const fs::path output{options.Output};
   const std::string name = output.filename().string();
   if (name.empty() || name == "." || name == "..") {
-    return Fail(report, "'" + options.Output + "' is a directory");
+    throw TRecordError::Of(TRecordError::TKind::IsDirectory, shown);
   }
   const std::string parent = output.has_parent_path() ? output.parent_path().string() : ".";
-  const Folder folder{parent};
-  if (folder.Fd() < 0) {
-    return Fail(report, "cannot open folder '" + parent + "': " + std::strerror(errno));
-  }
-  struct stat existing {};
-  if (::fstatat(folder.Fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(existing.st_mode)) return Fail(report, "'" + options.Output + "' is a directory");
-    if (!options.Force) return Fail(report, "'" + options.Output + "' exists; --force replaces it");
-  }
-  std::string error;
-  std::optional<TOutputFile> file = TOutputFile::Create(folder.Fd(), name, error);
-  if (!file) return Fail(report, "'" + options.Output + "': " + error);
-  if (const int code = WriteGif(options, start, report, file->Descriptor(), options.Output)) {
-    return code;
-  }
-  if (!file->Publish(options.Force, error)) {
-    return Fail(report, error == "exists" ? "'" + options.Output +
-                                                "' appeared while recording; it is kept and the "
-                                                "recording discarded"
-                                          : "'" + options.Output + "': " + error);
-  }
-  return 0;
+  const Folder folder{parent, shown, false, true};
+  CheckGifName(folder.Fd(), name, options.Force, shown);
+  TOutputFile file{folder.Fd(), name, shown};
+  TFdWriter out{file.Descriptor(), shown, report.Signal};
+  WriteGif(options, start, report, out);
+  file.Publish(options.Force);
 }
 
 // Frame k's number, when `name` is one of the names a recording of `frames` frames writes.
@@ -199,64 +214,56 @@ std::optional<std::int64_t> FrameNumberOf(std::string_view name, std::int64_t fr
   return k;
 }
 
-// The first frame file of this recording that is already there, read from the folder once.
-int CheckNoFrameExists(const TRecordOptions& options, const TRecordReport& report, int folder) {
+// Refuses the recording when one of its frame files is already there, read from the folder once.
+void CheckNoFrameExists(const TRecordOptions& options, const TRecordReport& report, int folder) {
   const int fd = ::dup(folder);
   DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
   if (dir == nullptr) {
+    const int error = errno;
     if (fd >= 0) ::close(fd);
-    return Fail(report, "cannot read directory '" + options.Output + "': " + std::strerror(errno));
+    throw TRecordError::System(TRecordError::Quoted(options.Output), "cannot read the directory",
+                               error);
   }
-  int code = 0;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closed{dir, ::closedir};
   std::size_t seen = 0;
   while (const dirent* entry = ::readdir(dir)) {
-    if (++seen % 4096 == 0) {
-      if (const int signal = Stopped(report)) {
-        code = Interrupted(report, signal);
-        break;
-      }
-    }
+    if (++seen % 4096 == 0) ThrowIfStopped(report);
     if (FrameNumberOf(entry->d_name, options.Frames)) {
-      code = Fail(report, "'" + (fs::path{options.Output} / entry->d_name).string() +
-                              "' exists; --force replaces it");
-      break;
+      throw TRecordError::Of(
+          TRecordError::TKind::Exists,
+          TRecordError::Quoted((fs::path{options.Output} / entry->d_name).string()));
     }
   }
-  ::closedir(dir);
-  return code;
 }
 
-int RecordPngs(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report) {
-  const fs::path directory{options.Output};
+// The frame directory: there already, or made now; never a link planted at its name, which
+// would send the frames wherever it points.
+void PrepareDirectory(const fs::path& directory, const std::string& shown) {
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(directory, ec))) {
-    // Planted in a shared folder, it would send the frames wherever it points.
-    return Fail(report, "'" + options.Output + "' is a symbolic link; name the directory itself");
+  const fs::file_status status = fs::symlink_status(directory, ec);
+  if (fs::is_symlink(status)) throw TRecordError::Of(TRecordError::TKind::Link, shown);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) throw TRecordError::Of(TRecordError::TKind::NotDirectory, shown);
+    return;
   }
-  if (fs::exists(fs::symlink_status(directory, ec))) {
-    if (!fs::is_directory(fs::symlink_status(directory, ec))) {
-      return Fail(report, "'" + options.Output + "' exists and is not a directory");
-    }
-  } else if (!fs::create_directories(directory, ec)) {
-    return Fail(report, "cannot create directory '" + options.Output + "': " + ec.message());
+  if (!fs::create_directories(directory, ec)) {
+    throw TRecordError::System(shown, "cannot create the directory", ec.value());
   }
-  const Folder folder{options.Output, true};
-  if (folder.Fd() < 0) {
-    return Fail(report, "cannot open directory '" + options.Output + "': " + std::strerror(errno));
-  }
-  if (!options.Force) {
-    if (const int code = CheckNoFrameExists(options, report, folder.Fd())) return code;
-  }
-  return RunFrames(options, start, report, true, [&](std::int64_t k, const TBitmap& surface) {
+}
+
+void RecordPngs(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report) {
+  const fs::path directory{options.Output};
+  const std::string shown = TRecordError::Quoted(options.Output);
+  PrepareDirectory(directory, shown);
+  // Without --force it reads the directory, to find frames already there.
+  const Folder folder{options.Output, shown, true, options.Force};
+  if (!options.Force) CheckNoFrameExists(options, report, folder.Fd());
+  RunFrames(options, start, report, true, [&](std::int64_t k, const TBitmap& surface) {
     const std::string name = FrameFileName(k, options.Frames);
-    const std::string shown = (directory / name).string();
-    std::string error;
-    std::optional<TOutputFile> file = TOutputFile::Create(folder.Fd(), name, error);
-    if (file) error = WritePng(file->Descriptor(), surface);
-    if (file && error.empty() && file->Publish(options.Force, error)) return true;
-    Fail(report, error == "exists" ? "'" + shown + "' appeared while recording; it is kept"
-                                   : "'" + shown + "': " + error);
-    return false;
+    TOutputFile file{folder.Fd(), name, TRecordError::Quoted((directory / name).string())};
+    TFdWriter out{file.Descriptor(), file.Shown(), report.Signal};
+    WritePng(out, surface);
+    file.Publish(options.Force);
   });
 }
 
@@ -270,16 +277,27 @@ std::string FrameFileName(std::int64_t frame, std::int64_t frames) {
 
 int Record(const TRecordOptions& options, std::uint32_t start_time_of_day_ms,
            const TRecordReport& report) {
-  if (options.Output == "-")
-    return RecordGifToStandardOutput(options, start_time_of_day_ms, report);
   const bool gif = EndsWithGif(options.Output);
-  const int code = gif ? RecordGif(options, start_time_of_day_ms, report)
-                       : RecordPngs(options, start_time_of_day_ms, report);
-  if (code == 0) {
-    report.Out << "wrote " << options.Frames << (options.Frames == 1 ? " frame" : " frames")
-               << (gif ? " to " : " into ") << options.Output << "\n";
+  try {
+    if (options.Output == "-") {
+      RecordGifToStandardOutput(options, start_time_of_day_ms, report);
+      return 0;
+    }
+    if (gif) {
+      RecordGif(options, start_time_of_day_ms, report);
+    } else {
+      RecordPngs(options, start_time_of_day_ms, report);
+    }
+  } catch (const TRecordError& error) {
+    // A signal that ended a write shows there as EINTR: the signal is what happened.
+    const int signal = Stopped(report);
+    const TRecordError& what = signal != 0 ? TRecordError::Stopped(signal) : error;
+    report.Err << "velmira-record: " << what.Message() << "\n";
+    return what.ExitCode();
   }
-  return code;
+  report.Out << "wrote " << options.Frames << (options.Frames == 1 ? " frame" : " frames")
+             << (gif ? " to " : " into ") << options.Output << "\n";
+  return 0;
 }
 
 }  // namespace velmira

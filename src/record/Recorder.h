@@ -22,7 +22,8 @@ struct TRecordReport {
 };
 
 // The process exit code: 0 on success, 1 when the output cannot be written or a file appeared
-// where it was to go, 2 when OUTPUT "-" is a terminal, 128 + the signal if one stopped it.
+// where it was to go, 2 when OUTPUT "-" is a terminal, 128 + the signal if one stopped it; a
+// failure is said in one line on `report.Err`.
 int Record(const TRecordOptions& options, std::uint32_t start_time_of_day_ms,
            const TRecordReport& report);
 

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// FdWriter.h: every byte of an image file onto a descriptor with write(2), for libraries that
+// take a write function: no FILE* to be opened (or to fail to open) on the descriptor, and the
+// system's own reason when a write fails. A signal that asks the recorder to stop ends a write
+// that blocks (a full pipe) at once.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "RecordError.h"
+
+namespace velmira {
+
+class TFdWriter {
+ public:
+  // Writes to `fd`, which it leaves open. `subject` names it in errors (TRecordError::Quoted or
+  // kStandardOutput). While `stop` is set, an interrupted write is not taken up again.
+  TFdWriter(int fd, std::string subject, const std::atomic<int>* stop = nullptr);
+
+  // All of `size` bytes, or false with Error() saying why; after a failure every write fails.
+  bool Write(const void* data, std::size_t size);
+  // From now on writes fail at once: for writing what a library would add when it is abandoned.
+  void Abandon();
+  bool Failed() const { return errno_ != 0; }
+  // What went wrong, as the user reads it; `doing` is what the recorder was writing.
+  TRecordError Error(const char* doing = "cannot write") const;
+  const std::string& Subject() const { return subject_; }
+
+ private:
+  int fd_;
+  std::string subject_;
+  const std::atomic<int>* stop_;
+  int errno_ = 0;
+};
+
+}  // namespace velmira
