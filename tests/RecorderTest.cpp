@@ -122,15 +122,16 @@ int StartRecorder(const std::vector<std::string>& args, StandardOutput out,
   return pid;
 }
 
-// Whether process `pid` sleeps in write(2).
-bool BlockedInWrite(int pid) {
+// Whether process `pid` sleeps on its output.
+bool BlockedOnOutput(int pid) {
   std::ifstream call{"/proc/" + std::to_string(pid) + "/syscall"};
   long number = -1;
   call >> number;
   std::ifstream status{"/proc/" + std::to_string(pid) + "/stat"};
   std::string field;
   for (int i = 0; i < 3; ++i) status >> field;  // pid, (name), state
-  return number == SYS_write && field == "S";
+  // Asleep on a full pipe: in the write itself, or in the wait for room that comes before it.
+  return (number == SYS_write || number == SYS_ppoll) && field == "S";
 }
 
 // A pipe whose ends are closed with the object; neither is inherited but as standard output.
@@ -538,7 +539,7 @@ TEST(RecorderStandardOutput, StopsAtOnceOnASignalWhileAWriteBlocks) {
     const int pid = StartRecorder({"--frames=1000", "-"}, {pipe.Write()}, err);
     pipe.CloseWrite();
     // Nobody reads: once the pipe is full, the recorder waits in write(2).
-    ASSERT_TRUE(WaitUntil([&] { return BlockedInWrite(pid); }, 30'000)) << signal;
+    ASSERT_TRUE(WaitUntil([&] { return BlockedOnOutput(pid); }, 30'000)) << signal;
     ::kill(pid, signal);
     EXPECT_EQ(test::WaitProgram(pid, 10'000), 128 + signal) << signal;
     EXPECT_EQ(Slurp(err), "velmira-record: interrupted\n") << signal;

@@ -2,7 +2,7 @@
 // FdWriter.h: every byte of an image file onto a descriptor with write(2), for libraries that
 // take a write function: no FILE* to be opened (or to fail to open) on the descriptor, and the
 // system's own reason when a write fails. A signal that asks the recorder to stop ends a write
-// that blocks (a full pipe) at once.
+// that blocks (a full pipe) at once, whenever it comes.
 #pragma once
 
 #include <atomic>
