@@ -29,3 +29,12 @@ velmira_node_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cp
   WindowPictureTest.cpp)
 velmira_node_test(offscreen_tests OffscreenApplicationTest.cpp)
 target_link_libraries(offscreen_tests PRIVATE velmira_offscreen)
+
+# The page in headless Chromium, over the DevTools protocol from Debian's Python with its
+# WebSocket client (python3-websocket): the system's interpreter, which has that module. One
+# browser for every case, alone on the machine, as the frame rate is one of them.
+find_program(VELMIRA_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_test(NAME Web.Page
+  COMMAND "${VELMIRA_SYSTEM_PYTHON}" "${CMAKE_CURRENT_SOURCE_DIR}/web-page-test.py"
+          "${PROJECT_BINARY_DIR}/app")
+set_tests_properties(Web.Page PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
