@@ -8,20 +8,13 @@ pixels, the mouse, the browser's locale, a frozen page woken again, and the fram
 APP_DIR holds velmira.html (and velmira.js and velmira.wasm unless the page is one file); it is
 served over HTTP on 127.0.0.1. Chromium is found on PATH."""
 
-import functools
-import http.server
-import json
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 import time
 import unittest
 
-import websocket  # Debian: python3-websocket
+from chromium import Browser, Server
 
 APP_DIR = ""
 RATE = re.compile(r"^Velmira \((\d+)[.,](\d) fps\) 3[.,]1415926536$")
@@ -67,112 +60,6 @@ READ_CANVAS = """
           width: w, height: h, margin: [...margin], notGrey, stars};
 })()
 """
-
-
-class Server:
-    """APP_DIR over HTTP on 127.0.0.1, on a port of its own."""
-
-    def __init__(self, directory):
-        handler = functools.partial(Quiet, directory=directory)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/velmira.html"
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, format, *args):  # pylint: disable=redefined-builtin
-        pass
-
-
-class Connection:
-    """One DevTools WebSocket: calls, and the events that arrive meanwhile."""
-
-    def __init__(self, url):
-        self.ws = websocket.create_connection(url, timeout=30, suppress_origin=True)
-        self.last_id = 0
-        self.events = []
-
-    def call(self, method, **params):
-        self.last_id += 1
-        self.ws.send(json.dumps({"id": self.last_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == self.last_id:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message.get("result", {})
-            self.events.append(message)
-
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
-                           awaitPromise=True)
-        if "exceptionDetails" in result:
-            raise RuntimeError(f"{expression[:60]}: {result['exceptionDetails']}")
-        return result["result"].get("value")
-
-    def close(self):
-        self.ws.close()
-
-
-def read_words(path):
-    try:
-        with open(path, encoding="ascii") as f:
-            return f.read().split()
-    except FileNotFoundError:
-        return []
-
-
-class Browser:
-    """Headless Chromium in a fresh profile, with its DevTools on a port it chooses."""
-
-    def __init__(self):
-        chromium = next(filter(None, map(shutil.which, ["chromium", "chromium-browser",
-                                                          "google-chrome"])), None)
-        if chromium is None:
-            raise RuntimeError("no Chromium on PATH")
-        self.profile = tempfile.TemporaryDirectory(prefix="velmira-chromium-")
-        args = [chromium, "--headless=new", "--disable-gpu", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--no-first-run",
-                "--no-default-browser-check", f"--user-data-dir={self.profile.name}",
-                "--remote-debugging-port=0", "--window-size=800,600", "about:blank"]
-        if os.geteuid() == 0:
-            args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
-        self.log = open(os.path.join(self.profile.name, "chromium.log"), "wb")
-        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
-        port_file = os.path.join(self.profile.name, "DevToolsActivePort")
-        deadline = time.monotonic() + 30
-        while len(words := read_words(port_file)) < 2:
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.close()
-                raise RuntimeError("Chromium did not open its DevTools port")
-            time.sleep(0.05)
-        self.port, path = words[:2]
-        self.connection = Connection(f"ws://127.0.0.1:{self.port}{path}")
-
-    def new_page(self):
-        target = self.connection.call("Target.createTarget", url="about:blank")["targetId"]
-        return Page(self, target, Connection(f"ws://127.0.0.1:{self.port}/devtools/page/{target}"))
-
-    def close(self):
-        if hasattr(self, "connection"):
-            self.connection.close()
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
-        self.profile.cleanup()
 
 
 class Page:
@@ -252,7 +139,7 @@ class PageTest(unittest.TestCase):
         cls.server.close()
 
     def setUp(self):
-        self.page = self.browser.new_page()
+        self.page = Page(self.browser, *self.browser.new_tab())
 
     def tearDown(self):
         self.assertEqual(self.page.errors(), [], "console errors")
