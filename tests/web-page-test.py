@@ -34,6 +34,20 @@ RECORD_TITLES = """
 })();
 """
 
+# How many of the canvas's pixels differ from the picture in the program's memory, read in one
+# task, so that no frame comes between.
+COMPARE_WITH_MEMORY = """
+(() => {
+  const canvas = document.querySelector("canvas");
+  const shown = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  const picture = Module["velmiraPicture"];
+  const memory = HEAPU8.subarray(picture.pixels, picture.pixels + shown.length);
+  let differ = 0;
+  for (let i = 0; i < shown.length; ++i) differ += shown[i] != memory[i] ? 1 : 0;
+  return differ;
+})()
+"""
+
 # The canvas's place and size, its margin's colours and the surface's non-black pixels.
 READ_CANVAS = """
 (() => {
@@ -180,6 +194,8 @@ class PageTest(unittest.TestCase):
         second = self.page.canvas()
         self.assertTrue(20 <= len(second["stars"]) <= 100, len(second["stars"]))
         self.assertNotEqual(first["stars"], second["stars"], "the stars move")
+        self.assertEqual(self.page.c.evaluate(COMPARE_WITH_MEMORY), 0,
+                         "the canvas shows the picture in memory, every byte")
 
     def test_mouse(self):
         page = self.page

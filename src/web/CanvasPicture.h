@@ -25,9 +25,6 @@ class TCanvasPicture {
   // when the canvas was never opened.
   bool Show(const TForm& form, const TFrameDamage& damage);
 
-  // The picture's pixels, as the canvas's image data: bytes red, green, blue, alpha.
-  const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
-
  private:
   const char* selector_;
   int width_;
