@@ -14,7 +14,8 @@ import sys
 import time
 import unittest
 
-from chromium import Browser, Server
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from chromium import Browser, Server  # noqa: E402  pylint: disable=wrong-import-position
 
 APP_DIR = ""
 RATE = re.compile(r"^Velmira \((\d+)[.,](\d) fps\) 3[.,]1415926536$")
