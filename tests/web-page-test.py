@@ -171,14 +171,17 @@ class PageTest(unittest.TestCase):
         icons = self.page.c.evaluate(
             "[...document.querySelectorAll('link[rel=icon]')].map(l => l.href.slice(0, 22))")
         self.assertEqual(icons, ["data:image/png;base64,"] * 2)
-        files = sorted(f for f in os.listdir(APP_DIR) if not f.startswith(("CMake", "cmake", "Makefile", "CTest")) and f != "single-file")
+        built = ("CMakeFiles", "cmake_install.cmake", "Makefile", "CTestTestfile.cmake",
+                 "single-file")
+        files = sorted(f for f in os.listdir(APP_DIR) if f not in built)
         self.assertIn(files, (["velmira.html", "velmira.js", "velmira.wasm"], ["velmira.html"]))
         if files == ["velmira.html"]:
             self.assertNotIn("velmira.js", body[1], "one file: the script is inline")
 
     def test_titles_and_picture(self):
         self.page.load(self.server.url)
-        moment, _ = self.page.wait_for_title(re.compile("^Velmira \\(20\\.0 fps\\) 3\\.1415926536$"), 0, 3)
+        exact = re.compile(r"^Velmira \(20\.0 fps\) 3\.1415926536$")
+        moment, _ = self.page.wait_for_title(exact, 0, 3)
         self.assertLess(moment, 3000, "the rate within 3 s of the navigation")
         titles = self.page.titles()
         self.assertEqual(titles[0][1], "MainForm", "the form's first title comes first")
@@ -233,7 +236,7 @@ class PageTest(unittest.TestCase):
     def test_browser_locale_decimal_separator(self):
         self.page.c.call("Emulation.setLocaleOverride", locale="de-DE")
         self.page.load(self.server.url)
-        self.page.wait_for_title(re.compile("^Velmira \\(20,0 fps\\) 3,1415926536$"), 0, 3)
+        self.page.wait_for_title(re.compile(r"^Velmira \(20,0 fps\) 3,1415926536$"), 0, 3)
 
     def test_a_hidden_page_is_throttled_and_shows_no_burst_again(self):
         # Behind another tab the page's timers come about once a second: one frame each time.
