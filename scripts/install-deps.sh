@@ -3,7 +3,9 @@
 # Installs the Debian packages Velmira needs, where they are missing: to build and run it by
 # default; with --windows, also what cross-building velmira.exe and its tests (run under Wine)
 # takes; with --test, also what the test suite and the package checks use; with --measure, also
-# what scripts/measure-live compares against; with --lint, clang-format and clang-tidy.
+# what scripts/measure-live compares against; with --lint, clang-format and clang-tidy; with
+# --web, what building the page with emscripten, its tests under node and in headless Chromium
+# and scripts/measure-web use.
 set -euo pipefail
 
 packages=(
@@ -25,7 +27,8 @@ for group in "$@"; do
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;
     --lint) packages+=(clang-format clang-tidy) ;;
-    *) echo "usage: install-deps.sh [--windows] [--test] [--measure] [--lint]" >&2; exit 2 ;;
+    --web) packages+=(emscripten nodejs googletest chromium python3 python3-websocket) ;;
+    *) echo "usage: install-deps.sh [--windows] [--test] [--measure] [--lint] [--web]" >&2; exit 2 ;;
   esac
 done
 

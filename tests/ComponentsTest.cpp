@@ -49,7 +49,8 @@ TEST(Bitmap, FallsBackToTheWholeSurfaceWhenTrackingRunsOut) {
   TBitmap b{512, 384};
   b.Fill({0, 0, 512, 384}, clBlack);
   b.ClearDamage();
-  for (int i = 0; i < 20'000; ++i) b.SetPixel(i % 512, i / 512, Grey(1 + i % 200));
+  for (int i = 0; i < 20'000; ++i)
+    b.SetPixel(i % 512, i / 512, Grey(static_cast<std::uint32_t>(1 + i % 200)));
   EXPECT_TRUE(b.WhollyDamaged());
   b.Fill({0, 0, 512, 384}, clBlack);
   EXPECT_TRUE(std::all_of(b.Pixels().begin(), b.Pixels().end(), [](TColor c) { return c == 0; }));

@@ -144,5 +144,25 @@ TEST_F(LiveLoopTest, EventsRepaintOrQuitAndNothingIsShownWhenNothingChanged) {
   EXPECT_EQ(window_.captions, (std::vector<std::string>{"", "frame 0", "frame 1"}));
 }
 
+TEST_F(LiveLoopTest, ALoopSteppedFromOutsideTicksOnceForEachLateWake) {
+  TLiveLoop driven{form_, static_cast<TLiveView&>(window_), FakeNow};
+  EXPECT_EQ(driven.Run(), 0) << "nothing to wait on";
+  EXPECT_EQ(window_.waits, 0);
+  driven.Start();
+  // Woken once a second, as a browser wakes a hidden page's timers: one frame each time.
+  for (int i = 0; i < 3; ++i) {
+    g_now += milliseconds{1000};
+    driven.Step();
+  }
+  EXPECT_EQ(frames_, 3);
+  // Shown again: the next deadline is the grid's next, and no frame it missed is made up.
+  ASSERT_TRUE(driven.WakeAt().has_value());
+  EXPECT_EQ(*driven.WakeAt() - g_now, milliseconds{50});
+  g_now = *driven.WakeAt();
+  driven.Step();
+  EXPECT_EQ(frames_, 4);
+  EXPECT_EQ(window_.captions.back(), "frame 4");
+}
+
 }  // namespace
 }  // namespace velmira

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
 
 #include "RunTime.h"
 #include "TestSupport.h"
@@ -52,6 +53,33 @@ TEST(NumberFormat, WritesBothTitles) {
   EXPECT_EQ(format.RateTitle(20.0, std::numbers::pi), "Velmira (20.0 fps) 3.1415926536");
   EXPECT_EQ(format.RateTitle(19.96, std::numbers::pi), "Velmira (20.0 fps) 3.1415926536");
   EXPECT_EQ(format.RateTitle(8.0 / 0.5, std::numbers::pi), "Velmira (16.0 fps) 3.1415926536");
+}
+
+// Each number as "%.1f" and "%.10f" give it: the exact binary value rounded, ties to even.
+TEST(NumberFormat, RoundsTheExactValue) {
+  struct Case {
+    double Value;
+    const char* OneDecimal;
+    const char* TenDecimals;
+  };
+  const Case cases[] = {
+      {0.25, "0.2", "0.2500000000"},           // a tie, to even
+      {0.45, "0.5", "0.4500000000"},           // just above .45 in binary
+      {0.35, "0.3", "0.3500000000"},           // just below
+      {19.95, "19.9", "19.9500000000"},        // just below
+      {9.96, "10.0", "9.9600000000"},          // a carry into a new digit
+      {1.00000000005, "1.0", "1.0000000001"},  // just above the tie at the tenth decimal
+      {2.5e-11, "0.0", "0.0000000000"},        // below half the last place
+      {123456.75, "123456.8", "123456.7500000000"},
+      {1e21, "1000000000000000000000.0", "1000000000000000000000.0000000000"},
+  };
+  TNumberFormat format;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.OneDecimal);
+    EXPECT_EQ(format.PointsTitle(0, c.Value),
+              std::string{"0 renderized points ("} + c.OneDecimal + " sec)");
+    EXPECT_EQ(format.RateTitle(0.0, c.Value), std::string{"Velmira (0.0 fps) "} + c.TenDecimals);
+  }
 }
 
 TEST(NumberFormat, UsesTheLocalesSeparatorAndNoGrouping) {

@@ -43,6 +43,14 @@ TEST_F(WindowPictureTest, PaintsTheMarginInTheGivenColourAndTheBitmapOverIt) {
   EXPECT_EQ(At(kWidth, 0), 0xDEADBEEF) << "past the width, inside the stride: untouched";
 }
 
+TEST(PixelPacking, PutsEachColourWhereItsMaskSaysAndSetsTheOpaqueBits) {
+  // Red in the low byte and alpha in the high one, as a canvas's image data lies in memory.
+  constexpr TPixelPacking rgba{0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+  EXPECT_EQ(rgba.Pack(0x123456), 0xFF123456U);
+  EXPECT_EQ(rgba.Pack(clBlack), 0xFF000000U);
+  EXPECT_EQ(TPixelPacking(0xFF0000, 0xFF00, 0xFF).Pack(0x123456), 0x563412U);
+}
+
 TEST_F(WindowPictureTest, CopiesOnlyTheDamageAndBoxesItInClientCoordinates) {
   image_.Canvas().FillRect({0, 0, 10, 6});
   TFrameDamage damage;

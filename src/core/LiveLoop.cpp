@@ -32,12 +32,15 @@ void TFrameDamage::Take(const TForm& form, bool everything) {
   }
 }
 
-void TLiveWindow::Report(std::string_view line) {
+void TLiveView::Report(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 TLiveLoop::TLiveLoop(TForm& form, TLiveWindow& window, TNow now)
-    : form_(form), window_(window), now_(now) {}
+    : form_(form), view_(window), window_(&window), now_(now) {}
+
+TLiveLoop::TLiveLoop(TForm& form, TLiveView& view, TNow now)
+    : form_(form), view_(view), now_(now) {}
 
 void TLiveLoop::Start() {
   if (started_) return;
@@ -47,10 +50,11 @@ void TLiveLoop::Start() {
 }
 
 int TLiveLoop::Run(std::optional<std::chrono::milliseconds> limit) {
+  if (window_ == nullptr) return exit_code_;  // nothing to wait on: driven from outside
   if (limit) end_ = now_() + *limit;
   Start();
   while (!quit_) {
-    window_.WaitAndDispatch(WakeAt());
+    window_->WaitAndDispatch(WakeAt());
     if (quit_) break;
     Step();
     if (end_ && now_() >= *end_) break;
@@ -86,17 +90,17 @@ void TLiveLoop::Present() {
   if (!caption_shown_ || form_.CaptionVersion() != shown_caption_) {
     caption_shown_ = true;
     shown_caption_ = form_.CaptionVersion();
-    if (!window_.ShowCaption(form_.Caption())) {
-      ReportOnce("cannot set the title", window_.FailureText());
+    if (!view_.ShowCaption(form_.Caption())) {
+      ReportOnce("cannot set the title", view_.FailureText());
     }
   }
   damage_.Take(form_, everything_);
   everything_ = false;
   if (damage_.Empty()) return;
-  if (!window_.Present(form_, damage_)) {
+  if (!view_.Present(form_, damage_)) {
     // The pixels this frame changed were taken: only a whole picture can show them now.
     everything_ = true;
-    ReportOnce("cannot show the window", window_.FailureText());
+    ReportOnce("cannot show the window", view_.FailureText());
   }
 }
 
@@ -112,7 +116,7 @@ void TLiveLoop::ReportOnce(const char* what, std::string_view reason) {
         line += reason;
       }
       line += '\n';
-      window_.Report(line);
+      view_.Report(line);
       return;
     }
   }

@@ -41,21 +41,16 @@ class TFrameDamage {
   std::vector<std::vector<TPixelPos>> pixels_;
 };
 
-// The window a live loop drives: what a back end does for it.
-class TLiveWindow {
+// What a live loop shows a form's window through: its title and its picture.
+class TLiveView {
  public:
-  TLiveWindow() = default;
-  virtual ~TLiveWindow() = default;
-  TLiveWindow(const TLiveWindow&) = delete;
-  TLiveWindow& operator=(const TLiveWindow&) = delete;
-  TLiveWindow(TLiveWindow&&) = delete;
-  TLiveWindow& operator=(TLiveWindow&&) = delete;
+  TLiveView() = default;
+  virtual ~TLiveView() = default;
+  TLiveView(const TLiveView&) = delete;
+  TLiveView& operator=(const TLiveView&) = delete;
+  TLiveView(TLiveView&&) = delete;
+  TLiveView& operator=(TLiveView&&) = delete;
 
-  // Sleeps until `until` (none: until something happens), until the window system has events
-  // or until a request to quit arrives, whichever comes first; then dispatches every pending
-  // event: mouse buttons to the form, exposes as TLiveLoop::Repaint, a close or a signal as
-  // TLiveLoop::Quit. Returns at once when `until` has passed.
-  virtual void WaitAndDispatch(std::optional<TClockTime> until) = 0;
   // Shows a new title; false, with FailureText(), when the window system refused.
   virtual bool ShowCaption(const std::string& caption) = 0;
   // Shows the form's window: all of it when damage.Everything(), else the listed pixels.
@@ -68,12 +63,24 @@ class TLiveWindow {
   virtual void Report(std::string_view line);
 };
 
+// The window a live loop drives and waits on in Run: what a back end does for it.
+class TLiveWindow : public TLiveView {
+ public:
+  // Sleeps until `until` (none: until something happens), until the window system has events
+  // or until a request to quit arrives, whichever comes first; then dispatches every pending
+  // event: mouse buttons to the form, exposes as TLiveLoop::Repaint, a close or a signal as
+  // TLiveLoop::Quit. Returns at once when `until` has passed.
+  virtual void WaitAndDispatch(std::optional<TClockTime> until) = 0;
+};
+
 class TLiveLoop {
  public:
   using TNow = TClockTime (*)();
 
   // `now` reads the clock; steady_clock's unless a test gives its own.
   TLiveLoop(TForm& form, TLiveWindow& window, TNow now = SteadyNow);
+  // A loop on a view alone is driven from outside (Start and Step); its Run returns at once.
+  TLiveLoop(TForm& form, TLiveView& view, TNow now = SteadyNow);
 
   TForm& Form() { return form_; }
 
@@ -106,7 +113,8 @@ class TLiveLoop {
   static TClockTime SteadyNow() { return std::chrono::steady_clock::now(); }
 
   TForm& form_;
-  TLiveWindow& window_;
+  TLiveView& view_;
+  TLiveWindow* window_ = nullptr;  // null when driven from outside
   TNow now_;
   TTimerSchedule schedule_;
   TFrameDamage damage_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace velmira {
@@ -42,18 +43,27 @@ class TNumberFormat::Writer {
     end_ = std::to_chars(end_, Limit(), value).ptr;
     return *this;
   }
+  // As "%.*f" rounds: the C library's conversion, with its decimal point (the C locale's, unless
+  // something set another) replaced by the user's separator.
   Writer& Fixed(double value, int decimals) {
-    std::array<char, 64> digits{};
-    const auto result =
-        std::to_chars(digits.begin(), digits.end(), value, std::chars_format::fixed, decimals);
-    const std::string_view number{digits.data(), result.ptr};
-    const std::size_t point = number.find('.');
-    Text(number.substr(0, point));
-    if (point != std::string_view::npos)
-      Text(format_.DecimalSeparator()).Text(number.substr(point + 1));
-    return *this;
+    std::array<char, 352> digits{};  // room for any double with up to 16 decimals
+    const int length = std::snprintf(digits.data(), digits.size(), "%.*f", decimals, value);
+    if (length <= 0 || static_cast<std::size_t>(length) >= digits.size()) return *this;
+    const std::string_view number{digits.data(), static_cast<std::size_t>(length)};
+    // The whole part is a sign and digits, the fraction the last `decimals` digits; what lies
+    // between them is the C library's decimal point.
+    const std::size_t whole = number.find_first_not_of("-0123456789");
+    const auto fraction = static_cast<std::size_t>(std::max(decimals, 0));
+    const bool split = whole != std::string_view::npos && whole > 0 && fraction > 0 &&
+                       number[whole - 1] != '-' && number.size() > whole + fraction;
+    if (!split) return Text(number);  // no fraction, or not a finite number
+    return Text(number.substr(0, whole))
+        .Text(format_.DecimalSeparator())
+        .Text(number.substr(number.size() - fraction));
   }
-  std::string_view Result() const { return {format_.text_.data(), end_}; }
+  std::string_view Result() const {
+    return {format_.text_.data(), static_cast<std::size_t>(end_ - format_.text_.data())};
+  }
 
  private:
   char* Limit() const { return format_.text_.data() + format_.text_.size(); }
