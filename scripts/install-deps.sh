@@ -19,7 +19,7 @@ for group in "$@"; do
       packages+=(
         "${windows[@]}" googletest wine wine64
         python3 libgtest-dev libbenchmark-dev
-        xvfb xauth libxtst-dev libxdamage-dev
+        xvfb xauth libxtst-dev libxdamage-dev libxfixes-dev
         gifsicle imagemagick
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;
