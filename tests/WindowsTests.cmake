@@ -46,3 +46,6 @@ add_test(NAME Windows.ProgramResources
 add_executable(saver_preview_host SaverPreviewHost.cpp)
 target_link_libraries(saver_preview_host PRIVATE velmira_build_options)
 target_link_options(saver_preview_host PRIVATE -static)
+add_test(NAME Windows.SaverResources
+  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/check-windows-program.py"
+          $<TARGET_FILE:velmira_saver> "${PROJECT_VERSION}" "${CMAKE_OBJDUMP}")
