@@ -5,6 +5,7 @@
 // program's window that ends with that window; the settings box; refused switches.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,13 @@ std::string WaitForLine(const std::string& log, const std::string& prefix,
     std::this_thread::sleep_for(10ms);
   } while (std::chrono::steady_clock::now() < end);
   return "";
+}
+
+// True while `pid` has not ended; an ended one is left to be waited for.
+bool Running(int pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 // Another program of the test's, ended (or, past its time, killed) when the test ends.
@@ -156,8 +164,11 @@ TEST_F(WindowsSaverTest, AMoveOfTwoPixelsChangesNothingAndOneOfTwentyEndsIt) {
   ASSERT_NE(w, 0U);
   std::this_thread::sleep_for(1000ms);
   observer_->MovePointer(602, 502);
-  std::this_thread::sleep_for(700ms);
-  ASSERT_TRUE(observer_->Exists(w)) << "ended by a move of 2 pixels";
+  // Longer than a saver that ends takes to go: Wine waits up to 2 s for a window manager that
+  // is not there to take the window away.
+  std::this_thread::sleep_for(3000ms);
+  ASSERT_TRUE(Running(pid_)) << "ended by a move of 2 pixels";
+  EXPECT_TRUE(state_->Viewable(w));
   observer_->MovePointer(620, 500);
   EXPECT_EQ(FinishWatched(10'000), 0);
 }

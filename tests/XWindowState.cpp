@@ -46,6 +46,11 @@ bool XWindowState::OverrideRedirect(Window w) const {
   return XGetWindowAttributes(display_, w, &a) != 0 && a.override_redirect != 0;
 }
 
+bool XWindowState::Viewable(Window w) const {
+  XWindowAttributes a;
+  return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
+}
+
 std::vector<std::string> XWindowState::States(Window w) const {
   std::vector<std::string> names;
   Atom type = 0;

@@ -25,6 +25,8 @@ class XWindowState {
   // The mapped top-level window above all others, or 0.
   Window Topmost() const;
   bool OverrideRedirect(Window w) const;
+  // Mapped, with every ancestor mapped: what a program that hides or ends its window is not.
+  bool Viewable(Window w) const;
   // The names in the window's _NET_WM_STATE.
   std::vector<std::string> States(Window w) const;
   // WM_TRANSIENT_FOR: the window it belongs to, or 0.
