@@ -38,8 +38,8 @@ bool PumpUntil(Clock::time_point until, Done done) {
 int main(int argc, char** argv) {
   const int delay = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int wait = argc > 2 ? std::atoi(argv[2]) : 30'000;
-  HWND window = CreateWindowExW(0, L"STATIC", L"Preview host", WS_POPUP | WS_VISIBLE, 100, 100,
-                                152, 112, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND window = CreateWindowExW(0, L"STATIC", L"Preview host", WS_POPUP | WS_VISIBLE, 100, 100, 152,
+                                112, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) return 1;
   Say("window %llu\n", reinterpret_cast<std::uintptr_t>(window));
   HWND child = nullptr;

@@ -143,12 +143,12 @@ TEST_F(Win32SaverRunTest, CoversTheDesktopOnTopWithTheFieldOnEachMonitorAtAWhole
   const std::vector<TRect> monitors = MonitorsOn(desktop);
   ASSERT_EQ(shown.Screens().size(), monitors.size());
   for (const auto& s : shown.Screens()) {
-    const int expected = std::min((s.Area.Right - s.Area.Left) / 512, (s.Area.Bottom - s.Area.Top) / 384);
+    const int expected =
+        std::min((s.Area.Right - s.Area.Left) / 512, (s.Area.Bottom - s.Area.Top) / 384);
     EXPECT_EQ(s.Field.Scale(), std::max(expected, 0));
   }
-  const Comparison c =
-      Compare(shown, Expected(*saver_.MainForm()->RenderAreaImage.Picture(), shown.Width(),
-                              shown.Height(), monitors));
+  const Comparison c = Compare(shown, Expected(*saver_.MainForm()->RenderAreaImage.Picture(),
+                                               shown.Width(), shown.Height(), monitors));
   EXPECT_EQ(c.Differing, 0);
   EXPECT_GT(c.Lit, 40);
 }
@@ -173,13 +173,13 @@ TEST(Win32SaverRun, EndsOnAnyKeyOrButtonAndWhenItLosesActivation) {
     UINT Message;
     WPARAM Wparam;
   };
-  for (const Case c : {Case{"key", WM_KEYDOWN, 'A'}, Case{"system key", WM_SYSKEYDOWN, VK_MENU},
-                       Case{"left", WM_LBUTTONDOWN, MK_LBUTTON},
-                       Case{"right", WM_RBUTTONDOWN, MK_RBUTTON},
-                       Case{"middle", WM_MBUTTONDOWN, MK_MBUTTON},
-                       Case{"extra", WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1)},
-                       Case{"deactivated", WM_ACTIVATE, WA_INACTIVE},
-                       Case{"another program", WM_ACTIVATEAPP, FALSE}}) {
+  for (const Case c :
+       {Case{"key", WM_KEYDOWN, 'A'}, Case{"system key", WM_SYSKEYDOWN, VK_MENU},
+        Case{"left", WM_LBUTTONDOWN, MK_LBUTTON}, Case{"right", WM_RBUTTONDOWN, MK_RBUTTON},
+        Case{"middle", WM_MBUTTONDOWN, MK_MBUTTON},
+        Case{"extra", WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1)},
+        Case{"deactivated", WM_ACTIVATE, WA_INACTIVE},
+        Case{"another program", WM_ACTIVATEAPP, FALSE}}) {
     TWin32Saver saver{GetModuleHandleW(nullptr), TSaverMode::Run, nullptr};
     ASSERT_TRUE(saver.Initialize()) << saver.Error();
     ASSERT_TRUE(saver.Create()) << saver.Error();

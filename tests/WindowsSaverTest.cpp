@@ -91,8 +91,8 @@ class WindowsSaverTest : public test::WatchedProgramTest {
   // The host of a preview, started; its window's handle as it printed it, or "".
   std::string StartHost(Helper& host, const std::string& delay_ms, const std::string& wait_ms) {
     host_log_ = dir_.Path() + "/host.log";
-    host.Pid = test::StartProgram(kWineEnv, {"run", kWineDir, kHost, delay_ms, wait_ms}, {},
-                                  host_log_);
+    host.Pid =
+        test::StartProgram(kWineEnv, {"run", kWineDir, kHost, delay_ms, wait_ms}, {}, host_log_);
     const std::string line = WaitForLine(host_log_, "window ", 30s);
     return line.empty() ? "" : line.substr(7);
   }
@@ -114,7 +114,9 @@ TEST_F(WindowsSaverTest, RunCoversTheScreenOnTopWithNoCursorAndTheFieldTwiceOver
   ASSERT_EQ(g.Height, state_->ScreenHeight());
   EXPECT_EQ(state_->Topmost(), w);
   const auto states = state_->States(w);
-  const auto has = [&](const char* s) { return std::find(states.begin(), states.end(), s) != states.end(); };
+  const auto has = [&](const char* s) {
+    return std::find(states.begin(), states.end(), s) != states.end();
+  };
   EXPECT_TRUE(state_->OverrideRedirect(w) ||
               (has("_NET_WM_STATE_FULLSCREEN") && has("_NET_WM_STATE_ABOVE")))
       << "neither override-redirect nor a full-screen window above the others";
