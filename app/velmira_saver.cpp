@@ -25,7 +25,8 @@ int Written(velmira::TStream stream, const std::string& text, int code) {
 
 HWND WindowOf(std::uint64_t handle) {
   // A handle on the command line is the window's number.
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));  // NOLINT
+  return reinterpret_cast<HWND>(  // NOLINT(performance-no-int-to-ptr)
+      static_cast<std::uintptr_t>(handle));
 }
 }  // namespace
 

@@ -24,7 +24,8 @@ std::vector<std::uint32_t> Expected(const TBitmap& field, int width, int height,
   const TPixelPacking packing{0x00FF0000, 0x0000FF00, 0x000000FF};
   for (const TRect s : screens) {
     const TScaledField scaled{field.Width(), field.Height(), s.Right - s.Left, s.Bottom - s.Top};
-    scaled.PaintAll(field, packing, pixels.data() + s.Top * width + s.Left, width);
+    scaled.PaintAll(field, packing,
+                    pixels.data() + static_cast<std::ptrdiff_t>(s.Top) * width + s.Left, width);
   }
   return pixels;
 }
