@@ -44,6 +44,41 @@ Comparison Compare(const TScaledPresenter& shown, const std::vector<std::uint32_
   return c;
 }
 
+TEST(Win32ScaledPresenter, ShowsTheFieldOnEveryScreenAndAFramesDamageAsAWholePaintWould) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1000, 400, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  // Two monitors side by side: the field whole and centred on one, shrunk on the other.
+  const std::vector<TRect> screens{{0, 0, 600, 400}, {600, 0, 1000, 400}};
+  const auto shown = TScaledPresenter::Create(window, 1000, 400, 512, 384, screens);
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->Screens().size(), 2U);
+  EXPECT_EQ(shown->Screens()[0].Field.Scale(), 1);
+  EXPECT_EQ(shown->Screens()[1].Field.Scale(), 0);
+
+  TBitmap field{512, 384};
+  field.Fill({0, 0, 512, 384}, clBlack);
+  for (int i = 0; i < 60; ++i) field.SetPixel((i * 37) % 512, (i * 53) % 384, Grey(80 + i * 2));
+  std::vector<TPixelPos> damage;
+  field.TakeDamage(damage);
+  ASSERT_TRUE(shown->Present(&field, {}, true));
+  Comparison c = Compare(*shown, Expected(field, 1000, 400, screens));
+  EXPECT_EQ(c.Differing, 0);
+  EXPECT_GT(c.Lit, 60);
+
+  // A frame: some stars go, others come, one at each corner of the field.
+  for (int i = 0; i < 60; i += 2) field.SetPixel((i * 37) % 512, (i * 53) % 384, clBlack);
+  for (const TPixelPos p : {TPixelPos{0, 0}, TPixelPos{511, 0}, TPixelPos{0, 383},
+                            TPixelPos{511, 383}, TPixelPos{256, 192}}) {
+    field.SetPixel(p.X, p.Y, Grey(250));
+  }
+  ASSERT_FALSE(field.TakeDamage(damage));
+  ASSERT_TRUE(shown->Present(&field, damage, false));
+  c = Compare(*shown, Expected(field, 1000, 400, screens));
+  EXPECT_EQ(c.Differing, 0);
+  DestroyWindow(window);
+}
+
 // A top-level window of the test's own, as the Control Panel's little screen is one of its own.
 class PreviewHost {
  public:
