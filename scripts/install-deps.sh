@@ -21,7 +21,7 @@ for group in "$@"; do
     --test)
       packages+=(
         "${windows[@]}" libgtest-dev libbenchmark-dev
-        xauth libxtst-dev libxdamage-dev
+        xauth libxtst-dev libxdamage-dev libxfixes-dev
         gifsicle imagemagick
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;

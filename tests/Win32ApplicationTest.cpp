@@ -154,6 +154,31 @@ TEST_F(Win32ApplicationTest, FramesGoOnWhileWindowsRunsAMoveLoopOfItsOwn) {
   EXPECT_LE(form.PointCount, 13 * 100);
 }
 
+TEST_F(Win32ApplicationTest, AChangeOfTheUsersButtonFaceRepaintsTheMarginAtOnce) {
+  // The user's colour comes back however the test ends.
+  struct Restore {
+    explicit Restore(COLORREF colour) : Colour(colour) {}
+    COLORREF Colour;
+    ~Restore() {
+      const int element = COLOR_BTNFACE;
+      SetSysColors(1, &element, &Colour);
+    }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+    Restore(Restore&&) = delete;
+    Restore& operator=(Restore&&) = delete;
+  } restore{GetSysColor(COLOR_BTNFACE)};
+  app_.Run(100ms);
+  const int element = COLOR_BTNFACE;
+  const COLORREF chosen = RGB(0x12, 0x34, 0x56);
+  // Windows tells every window with WM_SYSCOLORCHANGE.
+  ASSERT_NE(SetSysColors(1, &element, &chosen), FALSE);
+  const TWin32Presenter& shown = *app_.Presenter();
+  for (const int at : {0, 528, 400 * 529, 401 * 529 - 1}) {
+    EXPECT_EQ(shown.Pixels()[at], 0x123456U) << at;
+  }
+}
+
 TEST_F(Win32ApplicationTest, EndsWithCodeZeroWhenClosed) {
   PostMessageW(window_, WM_CLOSE, 0, 0);
   EXPECT_EQ(app_.Run(5s), 0);

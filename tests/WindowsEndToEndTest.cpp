@@ -5,14 +5,13 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
 #include "WatchedProgramTest.h"
 #include "WindowChecks.h"
+#include "WineDesktop.h"
 #include "XObserver.h"
 
 namespace velmira {
@@ -21,28 +20,17 @@ namespace {
 using namespace std::chrono_literals;
 using test::IsRate;
 using test::kRateTitle;
+using test::kWineDir;
+using test::kWineEnv;
+using test::RegistryChange;
+using test::RunInWine;
 const auto Slurp = test::ReadText;
 
 const std::string kExe = VELMIRA_EXE_PATH;
-const std::string kWineEnv = VELMIRA_WINE_ENV;
-const std::string kWineDir = VELMIRA_WINE_DIR;
 // The button face the margin test chooses for the desktop, as a user may in the Control Panel:
 // Windows 2000's, unlike any default.
 constexpr std::uint32_t kButtonFace = 0xD4D0C8;
 const std::string kColours = R"(HKCU\Control Panel\Colors)";
-
-std::string WineDisplay() {
-  std::ifstream in{kWineDir + "/display"};
-  std::string number;
-  std::getline(in, number);
-  return number.empty() ? "" : ":" + number;
-}
-
-// Runs a Windows program in the test run's Wine and waits for it.
-test::ProgramResult RunInWine(std::vector<std::string> args, const std::string& stdout_path = "") {
-  args.insert(args.begin(), {"run", kWineDir});
-  return test::RunProgram(kWineEnv, args, stdout_path);
-}
 
 class WindowsEndToEndTest : public test::WatchedProgramTest {
  protected:
@@ -55,7 +43,7 @@ class WindowsEndToEndTest : public test::WatchedProgramTest {
   Window Start() { return StartWatched(kWineEnv, {"run", kWineDir, kExe}, {}, 30s); }
   int Finish(int timeout_ms = 10'000) { return FinishWatched(timeout_ms); }
 
-  std::string display_ = WineDisplay();
+  std::string display_ = test::WineDisplay();
 };
 
 TEST_F(WindowsEndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
@@ -74,21 +62,9 @@ TEST_F(WindowsEndToEndTest, ShowsTheFixedWindowThenTheMeasuredRate) {
   EXPECT_FALSE(observer_->Exists(w));
 }
 
-// What a registry value of the test run's Wine holds ("245 245 245"), or "".
-std::string RegistryValue(const std::string& key, const std::string& name) {
-  const auto result = RunInWine({"reg", "query", key, "/v", name});
-  const auto at = result.Out.find("REG_SZ");
-  if (at == std::string::npos) return "";
-  const auto begin = result.Out.find_first_not_of(' ', at + 6);
-  const auto end = result.Out.find_first_of("\r\n", begin);
-  return result.Out.substr(begin, end - begin);
-}
-
 TEST_F(WindowsEndToEndTest, DrawsMovingGreyStarsOnBlackInsideTheButtonFaceMargin) {
-  const std::string face = RegistryValue(kColours, "ButtonFace");
-  ASSERT_EQ(
-      RunInWine({"reg", "add", kColours, "/v", "ButtonFace", "/d", "212 208 200", "/f"}).ExitCode,
-      0);
+  const RegistryChange face{kColours, "ButtonFace", "212 208 200"};
+  ASSERT_TRUE(face.Set());
   const Window w = Start();
   ASSERT_NE(w, 0U);
   std::this_thread::sleep_for(1500ms);
@@ -96,7 +72,6 @@ TEST_F(WindowsEndToEndTest, DrawsMovingGreyStarsOnBlackInsideTheButtonFaceMargin
                                              dir_.Path() + "/window.png");
   observer_->RequestClose(w);
   EXPECT_EQ(Finish(), 0);
-  if (!face.empty()) RunInWine({"reg", "add", kColours, "/v", "ButtonFace", "/d", face, "/f"});
 }
 
 TEST_F(WindowsEndToEndTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
@@ -122,11 +97,10 @@ TEST_F(WindowsEndToEndTest, EndsWithCodeZeroWhenTheSessionEnds) {
 }
 
 TEST_F(WindowsEndToEndTest, WritesTheTitlesDecimalSeparatorAsTheUsersRegionalSettingsSay) {
-  const std::string key = R"(HKCU\Control Panel\International)";
-  ASSERT_EQ(RunInWine({"reg", "add", key, "/v", "sDecimal", "/d", ",", "/f"}).ExitCode, 0);
+  const RegistryChange separator{R"(HKCU\Control Panel\International)", "sDecimal", ","};
+  ASSERT_TRUE(separator.Set());
   const Window w = Start();
   const std::string title = observer_->WaitForTitle(w, 5s, IsRate);
-  RunInWine({"reg", "add", key, "/v", "sDecimal", "/d", ".", "/f"});
   std::smatch m;
   ASSERT_TRUE(std::regex_match(title, m, kRateTitle)) << title;
   EXPECT_EQ(m[2], ",");

@@ -28,11 +28,11 @@ endfunction()
 
 velmira_windows_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
   MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp LiveLoopTest.cpp
-  ScaledFieldTest.cpp
+  ScaledFieldTest.cpp SaverArgumentsTest.cpp
   WindowPictureTest.cpp)
 velmira_windows_test(offscreen_tests OffscreenApplicationTest.cpp)
 target_link_libraries(offscreen_tests PRIVATE velmira_offscreen)
-velmira_windows_test(win32_tests Win32ApplicationTest.cpp)
+velmira_windows_test(win32_tests Win32ApplicationTest.cpp Win32SaverTest.cpp)
 target_link_libraries(win32_tests PRIVATE velmira_win32 velmira_win32_resources user32 gdi32)
 
 # The program itself, read from outside: its version record, its icon and the DLLs it needs.
@@ -41,3 +41,11 @@ find_program(WRESTOOL wrestool REQUIRED)  # Debian: icoutils
 add_test(NAME Windows.ProgramResources
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/check-windows-program.py"
           $<TARGET_FILE:velmira> "${PROJECT_VERSION}" "${CMAKE_OBJDUMP}")
+
+# The Control Panel's part in a preview, for velmira.scr's end-to-end tests.
+add_executable(saver_preview_host SaverPreviewHost.cpp)
+target_link_libraries(saver_preview_host PRIVATE velmira_build_options)
+target_link_options(saver_preview_host PRIVATE -static)
+add_test(NAME Windows.SaverResources
+  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/check-windows-program.py"
+          $<TARGET_FILE:velmira_saver> "${PROJECT_VERSION}" "${CMAKE_OBJDUMP}")

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Checks a built velmira.exe from outside: its version record field by field, the sizes of its
-main icon, and that it needs no DLL but the system's. Reads the resources with wrestool and
-icotool (icoutils) and the imports with MinGW's objdump.
+"""Checks a built velmira.exe or velmira.scr from outside: its version record field by field, the
+sizes of its main icon, its string table (none for the program; for the screen saver, string 1
+is the name the Control Panel lists), and that it needs no DLL but the system's. Reads the
+resources with wrestool and icotool (icoutils) and the imports with MinGW's objdump.
 
 usage: check-windows-program.py EXE VERSION OBJDUMP"""
 import os
@@ -20,9 +21,27 @@ def check(ok, what):
         failures.append(what)
 
 
-def resource(type_id):
-    return subprocess.run(["wrestool", "-x", f"--type={type_id}", "--raw", EXE],
+def resource(type_id, name=None):
+    return subprocess.run(["wrestool", "-x", f"--type={type_id}", "--raw", EXE] +
+                          ([f"--name={name}"] if name is not None else []),
                           check=True, capture_output=True).stdout
+
+
+def string_table():
+    """The string table as {id: text}: block N holds ids 16 (N - 1) to 16 N - 1, each a count of
+    UTF-16 units and the units."""
+    table = {}
+    for line in subprocess.run(["wrestool", "-l", "--type=6", EXE], check=True,
+                               capture_output=True, text=True).stdout.splitlines():
+        block = int(line.split("--name=")[1].split()[0])
+        data, pos = resource(6, block), 0
+        for i in range(16):
+            (length,) = struct.unpack_from("<H", data, pos)
+            pos += 2
+            if length:
+                table[(block - 1) * 16 + i] = data[pos:pos + 2 * length].decode("utf-16-le")
+            pos += 2 * length
+    return table
 
 
 def parse(data, offset=0):
@@ -71,6 +90,10 @@ check(strings == expected, f"strings {strings}")
 translations = [value for key, value, _ in blocks.get("VarFileInfo", []) if key == "Translation"]
 check(translations == [struct.pack("<HH", 0x0409, 1252)], f"Translation {translations}")
 
+saver = EXE.lower().endswith(".scr")
+table = string_table()
+check(table == ({1: "Velmira"} if saver else {}), f"string table {table}")
+
 with tempfile.TemporaryDirectory() as scratch:
     icon = os.path.join(scratch, "main.ico")
     subprocess.run(["wrestool", "-x", "--type=14", "--output", icon, EXE], check=True)
@@ -90,5 +113,5 @@ check(set(dlls) <= system, f"imports DLLs beyond the system's: {dlls}")
 for failure in failures:
     print("FAIL:", failure)
 print(f"{os.path.basename(EXE)}: {os.path.getsize(EXE)} bytes; imports {', '.join(dlls)}; "
-      f"icon {sizes}; version {VERSION}")
+      f"icon {sizes}; version {VERSION}; strings {table}")
 sys.exit(1 if failures else 0)

@@ -4,6 +4,8 @@
 #   wine-env.sh start DIR          makes DIR, starts its X server and Wine's first start there
 #   wine-env.sh run DIR PROGRAM…   runs a Windows program in it; its exit code is the program's
 #   wine-env.sh stop DIR           ends everything started in it and removes DIR
+# The screen is 1280 x 1024 (the star field fits twice over, with black around it), or
+# VELMIRA_WINE_SCREEN (WIDTHxHEIGHTxDEPTH) at the start.
 set -euo pipefail
 
 command=${1:?usage: wine-env.sh start|run|stop DIR [PROGRAM ARGS...]}
@@ -22,7 +24,7 @@ case "$command" in
     mkdir -p "$dir"
     # The server picks a free display number and says which.
     exec {fd}>"$dir/display"
-    setsid Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+    setsid Xvfb -displayfd "$fd" -screen 0 "${VELMIRA_WINE_SCREEN:-1280x1024x24}" -nolisten tcp >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
     exec {fd}>&-
     for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done

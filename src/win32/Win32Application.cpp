@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Win32Application.cpp: window class and window, the message loop, timers, mouse and paint.
+// Win32Application.cpp: window class and window, messages as the form's mouse and the loop's
+// repaints and quits, the title, and the picture shown where the frame changed.
 #include "Win32Application.h"
-
-#include <algorithm>
 
 #include "Console.h"
 #include "Resources.h"
@@ -33,19 +32,20 @@ TWin32Application::TWin32Application(HINSTANCE instance)
     : instance_(instance), run_time_{clock_, TRandom{}, UserNumberFormat()} {}
 
 TWin32Application::~TWin32Application() {
-  // In reverse order of making: the picture, the window, the form, the class.
+  // In reverse order of making: the picture, the window, the loop, the form, the class.
   presenter_.reset();
   if (window_ != nullptr) {
     // Still there when Run ended on its limit: no message of its going reaches the loop.
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
+  loop_.reset();
   form_.reset();
   if (class_ != 0) UnregisterClassW(kClassName, instance_);
 }
 
 bool TWin32Application::Initialize() {
-  if (!timer_.Valid()) return Failed("cannot make a timer");
+  if (!wait_.Valid()) return Failed("cannot make a timer");
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = WindowProcedure;
@@ -67,6 +67,7 @@ bool TWin32Application::Initialize() {
 
 bool TWin32Application::CreateMainForm() {
   form_ = std::make_unique<TMainForm>(run_time_);
+  loop_ = std::make_unique<TLiveLoop>(*form_, *this);
   const TForm& form = *form_;
   const DWORD style = StyleOf(form);
   RECT frame{0, 0, form.ClientWidth, form.ClientHeight};
@@ -79,86 +80,49 @@ bool TWin32Application::CreateMainForm() {
                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                             instance_, this);
   if (window_ == nullptr) return Failed("cannot create the window");
-  shown_caption_ = form.CaptionVersion();
   presenter_ = TWin32Presenter::Create(window_, form);
   if (!presenter_) return Failed("cannot draw in the window");
-  Present();
+  // The timers start, and the whole picture is drawn, before the window first shows.
+  loop_->Start();
   ShowWindow(window_, SW_SHOWDEFAULT);
   UpdateWindow(window_);
-  schedule_.Start(form.Timers(), Now());
   return true;
 }
 
-TClockTime TWin32Application::Now() {
-  return std::chrono::steady_clock::now();
-}
-
 int TWin32Application::Run(std::optional<std::chrono::milliseconds> limit) {
-  const std::optional<TClockTime> end =
-      limit ? std::optional{Now() + *limit} : std::optional<TClockTime>{};
-  while (DispatchMessages()) {
-    FireDueTimers();
-    if (quit_ || (end && Now() >= *end)) break;
-    // Sleep until the next deadline or the next message, whichever comes first.
-    Wait(schedule_.WakeAt(end));
-  }
-  return exit_code_;
+  return loop_->Run(limit);
 }
 
-bool TWin32Application::DispatchMessages() {
-  MSG message{};
-  while (!quit_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-    if (message.message == WM_QUIT) {
-      quit_ = true;
-      exit_code_ = static_cast<int>(message.wParam);
-      break;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return !quit_;
+void TWin32Application::WaitAndDispatch(std::optional<TClockTime> until) {
+  wait_.WaitAndDispatch(*loop_, until);
 }
 
-void TWin32Application::Wait(std::optional<TClockTime> until) {
-  DWORD count = 0;
-  DWORD timeout = INFINITE;
-  HANDLE handle = timer_.Handle();
-  if (until) {
-    const auto delay = *until - Now();
-    if (delay <= TClockTime::duration::zero()) return;
-    if (timer_.SetIn(delay)) {
-      count = 1;
-    } else {
-      // Never a loop that spins: the message wait's own timeout, to the millisecond, instead.
-      Report("cannot set the timer");
-      timeout = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
-    }
-  }
-  // Wakes for the timer or for any message, including one that arrived before the call.
-  MsgWaitForMultipleObjectsEx(count, &handle, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+bool TWin32Application::ShowCaption(const std::string& caption) {
+  if (window_ == nullptr) return true;
+  Widen(caption, caption_);
+  if (SetWindowTextW(window_, caption_.c_str()) != FALSE) return true;
+  failure_ = GetLastError();
+  return false;
 }
 
-void TWin32Application::FireDueTimers() {
-  // Each due timer ticks once; a tick that fell due meanwhile is delivered right after.
-  while (TTimer* due = schedule_.TakeDue(Now())) {
-    due->Tick();
-    Present();
-  }
-}
-
-void TWin32Application::Present() {
-  if (form_->CaptionVersion() != shown_caption_) {
-    shown_caption_ = form_->CaptionVersion();
-    Widen(form_->Caption(), caption_);
-    SetWindowTextW(window_, caption_.c_str());
-  }
-  if (presenter_->Present(*form_, show_everything_)) {
-    show_everything_ = false;
-  } else {
-    Report("cannot show the window");
+bool TWin32Application::Present(const TForm& form, const TFrameDamage& damage) {
+  if (!presenter_) return true;  // the window is gone
+  if (!presenter_->Present(form, damage)) {
+    failure_ = GetLastError();
+    return false;
   }
   // Paints what was invalidated now, instead of when the queue next runs dry.
   UpdateWindow(window_);
+  return true;
+}
+
+std::string TWin32Application::FailureText() const {
+  return SystemErrorText(failure_);
+}
+
+void TWin32Application::Report(std::string_view line) {
+  std::string ignored;
+  WriteText(TStream::Error, line, ignored);
 }
 
 LRESULT CALLBACK TWin32Application::WindowProcedure(HWND window, UINT message, WPARAM wparam,
@@ -204,14 +168,15 @@ LRESULT TWin32Application::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     case WM_PAINT:
+      // The picture always holds the whole client area: a restore or an uncovering is a paint.
       presenter_->Paint();
       return 0;
     case WM_ERASEBKGND:
       return TRUE;  // the paint covers every pixel
     case WM_SYSCOLORCHANGE:
-      // The margin shows the user's button face.
-      show_everything_ = true;
-      Present();
+      // The margin shows the user's button face: all of the picture again, now.
+      loop_->Repaint();
+      loop_->Present();
       return 0;
     case WM_ENTERSIZEMOVE:
     case WM_ENTERMENULOOP:
@@ -222,16 +187,17 @@ LRESULT TWin32Application::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       KillTimer(window_, kModalLoopTimer);
       return 0;
     case WM_TIMER:
-      if (wparam == kModalLoopTimer) FireDueTimers();
+      if (wparam == kModalLoopTimer) loop_->FireDueTimers();
       return 0;
     case WM_ENDSESSION:
       // The session ends: Windows may end the process once this returns.
-      if (wparam != FALSE) quit_ = true;
+      if (wparam != FALSE) loop_->Quit(0);
       return 0;
     case WM_DESTROY:
+      // Closed (the close button, Alt+F4): the window goes, and the program ends.
       presenter_.reset();
       window_ = nullptr;
-      PostQuitMessage(0);
+      loop_->Quit(0);
       return 0;
     default:
       return DefWindowProcW(window_, message, wparam, lparam);
@@ -241,15 +207,6 @@ LRESULT TWin32Application::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 bool TWin32Application::Failed(const char* what) {
   error_ = std::string{what} + ": " + SystemErrorText(GetLastError());
   return false;
-}
-
-void TWin32Application::Report(const char* what) {
-  if (reported_) return;  // once: the loop would repeat it every frame
-  reported_ = true;
-  std::string ignored;
-  WriteText(TStream::Error,
-            std::string{"velmira: "} + what + ": " + SystemErrorText(GetLastError()) + "\n",
-            ignored);
 }
 
 }  // namespace velmira

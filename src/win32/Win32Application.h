@@ -1,30 +1,29 @@
 // SPDX-License-Identifier: MIT
 // Win32Application.h: the live back end on Windows: a window on the Win32 API that shows a form
-// and its image, delivers the form's timers and the mouse on the one user-interface thread,
-// and sleeps between them in MsgWaitForMultipleObjectsEx on a waitable timer set to the next
-// deadline. Each pass of the loop only waits, dispatches and presents.
+// and its image, driven by the core's live loop on the one user-interface thread. It sleeps in
+// MsgWaitForMultipleObjectsEx on a waitable timer set to the loop's next deadline, translates
+// messages into calls on the form and the loop, and presents through a DIB section.
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "LiveLoop.h"
 #include "MainForm_unit.h"
+#include "MessageWait.h"
 #include "RunTime.h"
-#include "TimerSchedule.h"
-#include "WaitableTimer.h"
 #include "Win32Presenter.h"
 
 namespace velmira {
 
-class TWin32Application {
+class TWin32Application final : public TLiveWindow {
  public:
   explicit TWin32Application(HINSTANCE instance);
-  ~TWin32Application();
+  ~TWin32Application() override;
   TWin32Application(const TWin32Application&) = delete;
   TWin32Application& operator=(const TWin32Application&) = delete;
   TWin32Application(TWin32Application&&) = delete;
@@ -42,37 +41,33 @@ class TWin32Application {
   TMainForm* MainForm() { return form_.get(); }
   HWND Window() const { return window_; }
   const TWin32Presenter* Presenter() const { return presenter_.get(); }
-  bool HighResolutionTimer() const { return timer_.HighResolution(); }
+  bool HighResolutionTimer() const { return wait_.HighResolution(); }
+
+  // TLiveWindow.
+  void WaitAndDispatch(std::optional<TClockTime> until) override;
+  bool ShowCaption(const std::string& caption) override;
+  bool Present(const TForm& form, const TFrameDamage& damage) override;
+  std::string FailureText() const override;
+  void Report(std::string_view line) override;
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
-  static TClockTime Now();
-  bool DispatchMessages();
-  void Wait(std::optional<TClockTime> until);
-  void FireDueTimers();
-  void Present();
   bool Failed(const char* what);
-  void Report(const char* what);
 
   HINSTANCE instance_;
   std::string error_;
   TSystemClock clock_;
   TRunTime run_time_;
-  TWaitableTimer timer_;
+  TMessageWait wait_;
   ATOM class_ = 0;
   std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<TLiveLoop> loop_;
   HWND window_ = nullptr;
   std::unique_ptr<TWin32Presenter> presenter_;
-  TTimerSchedule schedule_;
-
-  bool quit_ = false;
-  int exit_code_ = 0;
-  bool show_everything_ = true;
-  std::uint64_t shown_caption_ = 0;
   // The title as Windows takes it, kept so that a new title allocates nothing.
   std::wstring caption_;
-  bool reported_ = false;
+  DWORD failure_ = 0;
 };
 
 }  // namespace velmira

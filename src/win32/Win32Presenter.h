@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Win32Presenter.h: shows a form's window through a 32-bit top-down DIB section that is the
-// window's picture. A frame stores the changed pixels into it and invalidates a region of one
-// box per tile that holds any; WM_PAINT copies the invalid region from it, so the first paint, a
-// restore or an uncovering shows all of it, as it always holds the whole client area.
+// Win32Presenter.h: shows a form's window through its picture, a DIB section: a frame stores
+// the pixels its damage lists and invalidates a box per tile that holds any; a damage of
+// everything paints the margin and every image again.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +11,8 @@
 
 #include "Components.h"
 #include "DamageTiles.h"
+#include "DibPicture.h"
 #include "LiveLoop.h"
-#include "PixelPacking.h"
 
 namespace velmira {
 
@@ -21,40 +20,24 @@ class TWin32Presenter {
  public:
   // Null, with GetLastError(), when GDI cannot make the picture.
   static std::unique_ptr<TWin32Presenter> Create(HWND window, const TForm& form);
-  ~TWin32Presenter();
-  TWin32Presenter(const TWin32Presenter&) = delete;
-  TWin32Presenter& operator=(const TWin32Presenter&) = delete;
-  TWin32Presenter(TWin32Presenter&&) = delete;
-  TWin32Presenter& operator=(TWin32Presenter&&) = delete;
 
-  // Brings the picture up to date with the form (all of it when `everything`, or when a bitmap
-  // lost track) and invalidates what changed; the window paints it on WM_PAINT. False, with
-  // GetLastError(), when Windows refused.
-  bool Present(const TForm& form, bool everything);
-  // WM_PAINT: the invalid part of the window from the picture.
-  void Paint();
+  // Brings the picture up to date with the form as `damage` says and invalidates what changed;
+  // the window paints it on WM_PAINT. False, with GetLastError(), when Windows refused.
+  bool Present(const TForm& form, const TFrameDamage& damage);
+  // WM_PAINT.
+  void Paint() { picture_->Paint(); }
 
   // The picture's pixels, 0x00RRGGBB, rows of Width() pixels.
-  const std::uint32_t* Pixels() const { return pixels_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  const std::uint32_t* Pixels() const { return picture_->Pixels(); }
+  int Width() const { return picture_->Width(); }
+  int Height() const { return picture_->Height(); }
 
  private:
-  TWin32Presenter(HWND window, int width, int height, HDC dc, HBITMAP bitmap, HGDIOBJ old,
-                  std::uint32_t* pixels);
+  TWin32Presenter(std::unique_ptr<TDibPicture> picture, TDamageTiles tiles);
 
-  HWND window_;
-  int width_;
-  int height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-  std::uint32_t* pixels_;
+  std::unique_ptr<TDibPicture> picture_;
   TDamageTiles tiles_;
-  TFrameDamage frame_;
   std::vector<TRect> boxes_;
-  // An RGNDATA: its header, then the rectangles.
-  std::vector<RECT> region_;
 };
 
 }  // namespace velmira

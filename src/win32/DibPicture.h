@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// DibPicture.h: a window's picture as a 32-bit top-down DIB section (0x00RRGGBB) in a memory
+// DC. A presenter stores changed pixels into it and invalidates the boxes that hold them in one
+// region; WM_PAINT copies the invalid part of the window from it, so the first paint, a restore
+// or an uncovering shows all of it, as it always holds the whole client area.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "Components.h"
+#include "PixelPacking.h"
+
+namespace velmira {
+
+class TDibPicture {
+ public:
+  // A DIB section of 32 bits with BI_RGB holds blue in the low byte.
+  static constexpr TPixelPacking kPacking{0x00FF0000, 0x0000FF00, 0x000000FF};
+
+  // Null, with GetLastError(), when GDI cannot make it. `boxes` is the most boxes one
+  // Invalidate is given.
+  static std::unique_ptr<TDibPicture> Create(HWND window, int width, int height, std::size_t boxes);
+  ~TDibPicture();
+  TDibPicture(const TDibPicture&) = delete;
+  TDibPicture& operator=(const TDibPicture&) = delete;
+  TDibPicture(TDibPicture&&) = delete;
+  TDibPicture& operator=(TDibPicture&&) = delete;
+
+  // Before the pixels change: GDI may still be reading them for a paint it has queued.
+  static void Flush() { GdiFlush(); }
+  std::uint32_t* Pixels() { return pixels_; }
+  const std::uint32_t* Pixels() const { return pixels_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // All of the window, or the boxes, to be painted; false, with GetLastError(), if refused.
+  bool InvalidateAll();
+  bool Invalidate(std::span<const TRect> boxes);
+  // WM_PAINT: the invalid part of the window from the picture.
+  void Paint();
+
+ private:
+  TDibPicture(HWND window, int width, int height, HDC dc, HBITMAP bitmap, HGDIOBJ old,
+              std::uint32_t* pixels, std::size_t boxes);
+
+  HWND window_;
+  int width_;
+  int height_;
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+  std::uint32_t* pixels_;
+  // An RGNDATA: its header, then the rectangles.
+  std::vector<RECT> region_;
+};
+
+}  // namespace velmira
