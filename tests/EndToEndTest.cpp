@@ -167,6 +167,91 @@ TEST_P(PresentedTest, SaysEachKindOfXErrorOnceAndEndsWhenItsWindowIsDestroyed) {
 INSTANTIATE_TEST_SUITE_P(Paths, PresentedTest, ::testing::Values("SharedMemory", "PutImage"),
                          [](const auto& tp) { return std::string{tp.param}; });
 
+// Under a window manager from Debian that enlarges a window when asked, whatever its hints say.
+class WindowManagerTest : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Nothing over the window but its frame: no toolbar, and no program of the window
+    // manager's (the background setter's message), found on a PATH with nothing in it.
+    std::filesystem::create_directory(home_.Path() + "/.fluxbox");
+    std::ofstream{home_.Path() + "/.fluxbox/init"} << "session.screen0.toolbar.visible: false\n";
+    wm_pid_ = test::StartProgram("/usr/bin/fluxbox", {},
+                                 {"DISPLAY=" + server_->Display(), "HOME=" + home_.Path(),
+                                  "PATH=" + home_.Path() + "/.fluxbox"},
+                                 home_.Path() + "/fluxbox.log");
+    ASSERT_GT(wm_pid_, 0);
+    // It is running once it names itself on the root window.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (observer_->Numbers(observer_->Root(), "_NET_SUPPORTING_WM_CHECK").empty() &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(observer_->Numbers(observer_->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
+        << Slurp(home_.Path() + "/fluxbox.log");
+  }
+  void TearDown() override {
+    EndToEndTest::TearDown();
+    if (wm_pid_ > 0) {
+      ::kill(wm_pid_, SIGTERM);
+      test::WaitProgram(wm_pid_, 5000);
+    }
+  }
+
+  test::TempDir home_{"fluxbox"};
+  int wm_pid_ = -1;
+};
+
+TEST_F(WindowManagerTest, AnEnlargedWindowShowsTheMarginAroundThePicture) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  struct Ask {
+    const char* state;
+    const char* second;
+    int width;  // what the window manager gives, at least
+    int height;
+  };
+  for (const Ask ask :
+       {Ask{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 600, 500},
+        Ask{"_NET_WM_STATE_FULLSCREEN", nullptr, 1024, 768}}) {
+    observer_->AddWmState(w, ask.state, ask.second);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    auto g = observer_->Geometry(w);
+    while ((g.Width < ask.width || g.Height < ask.height) &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      g = observer_->Geometry(w);
+    }
+    ASSERT_GE(g.Width, ask.width) << ask.state;
+    ASSERT_GE(g.Height, ask.height) << ask.state;
+    std::this_thread::sleep_for(300ms);
+    int width = 0;
+    int height = 0;
+    const auto shown = observer_->Capture(w, width, height);
+    test::WriteRgbPng(dir_.Path() + "/enlarged.png", shown, width, height);
+    int margin_wrong = 0;
+    int lit = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p =
+            shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+        if (x >= 8 && x < 520 && y >= 8 && y < 392) {
+          lit += p != 0 ? 1 : 0;
+        } else {
+          margin_wrong += p != kButtonFace ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(margin_wrong, 0) << ask.state << " " << width << " x " << height;
+    EXPECT_GE(lit, 60) << ask.state;  // the stars, not what was there before
+    EXPECT_LE(lit, 100) << ask.state;
+  }
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
 TEST_F(EndToEndTest, TellsTheWindowManagerWhatItIsAndAnswersItsPing) {
   const Window w = Start();
   ASSERT_NE(w, 0U);

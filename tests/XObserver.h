@@ -65,6 +65,7 @@ class XObserver {
   XObserver& operator=(XObserver&&) = delete;
 
   bool Connected() const { return display_ != nullptr; }
+  Window Root() const { return DefaultRootWindow(display_); }
 
   // The top-level window of the process `pid` (by _NET_WM_PID), waiting up to `timeout`; in a
   // window manager's frame too.
