@@ -368,6 +368,9 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithCode1) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("velmira: no display", 0), 0U) << said;
   }
+  const int pid = test::StartProgram(kVelmira, {}, {"VELMIRA_BACKEND=sdl"}, log);
+  EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
+  EXPECT_EQ(Slurp(log), "velmira: VELMIRA_BACKEND is x11 or wayland, not 'sdl'\n");
 }
 
 }  // namespace
