@@ -10,7 +10,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libpng-dev libgif-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev
+  libpng-dev libgif-dev libxcb1-dev libxcb-shm0-dev libxcb-icccm4-dev
   librsvg2-bin
 )
 # GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests.
@@ -21,7 +21,7 @@ for group in "$@"; do
     --test)
       packages+=(
         "${windows[@]}" libgtest-dev libbenchmark-dev
-        xauth libxtst-dev libxdamage-dev libxfixes-dev
+        xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
         gifsicle imagemagick
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;
