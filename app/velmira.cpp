@@ -1,21 +1,41 @@
 // SPDX-License-Identifier: MIT
 // velmira.cpp: the program: the star field in its window until the window is closed.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "BackendChoice.h"
 #include "CommandLine.h"
-#include "SdlApplication.h"
+#include "QuitSignals.h"
 #include "StandardOutput.h"
+#include "X11Application.h"
 
 namespace {
 constexpr std::string_view kHowToEnd =
     "Close the window, or press\nCtrl-C in the terminal it was started from, to end it.\n";
+constexpr bool kWaylandBuilt = false;
+
+// Runs the star field on one window system: its exit code, or nothing when that system cannot
+// be reached (`error` says why) and the next may be tried.
+template <class TApplication>
+std::optional<int> RunOn(std::string& error) {
+  TApplication application;
+  if (!application.Open(error)) return std::nullopt;
+  if (!application.CreateMainForm(error)) {
+    std::fprintf(stderr, "velmira: %s\n", error.c_str());
+    return 1;
+  }
+  return application.Run();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: from here on SIGINT and SIGTERM end the program with code 0.
+  velmira::TQuitSignals::InstallBlocked();
   using TAction = velmira::TCommandLine::TAction;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const velmira::TCommandLine command = velmira::ParseCommandLine(args);
@@ -32,10 +52,26 @@ int main(int argc, char** argv) {
     case TAction::Run:
       break;
   }
-  velmira::TSdlApplication application;
-  if (!application.Initialize() || !application.CreateMainForm()) {
-    std::fprintf(stderr, "velmira: %s\n", application.Error().c_str());
+  const velmira::TBackendChoice choice =
+      velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
+                              std::getenv("VELMIRA_BACKEND"), kWaylandBuilt);
+  if (!choice.Refused.empty()) {
+    std::fprintf(stderr, "velmira: VELMIRA_BACKEND is x11 or wayland, not '%.*s'\n",
+                 static_cast<int>(choice.Refused.size()), choice.Refused.data());
     return 1;
   }
-  return application.Run();
+  std::string error = "neither WAYLAND_DISPLAY nor DISPLAY is set";
+  for (const velmira::TBackend backend : choice.Backends()) {
+    std::optional<int> code;
+    switch (backend) {
+      case velmira::TBackend::X11:
+        code = RunOn<velmira::TX11Application>(error);
+        break;
+      case velmira::TBackend::Wayland:
+        break;
+    }
+    if (code) return *code;
+  }
+  std::fprintf(stderr, "velmira: no display: %s\n", error.c_str());
+  return 1;
 }

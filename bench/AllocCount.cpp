@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // AllocCount.cpp: an LD_PRELOAD library that counts heap allocations in the whole process,
 // and apart from them those made through C++'s operator new, which in these programs only
-// their own C++ code makes (SDL and the X libraries are C). On SIGUSR2 it writes both counts
-// so far, "all new", as one line to the file named by ALLOC_COUNT_FILE.
+// their own C++ code makes (the C libraries, XCB among them, use malloc). On SIGUSR2 it writes
+// both counts so far, "all new", as one line to the file named by ALLOC_COUNT_FILE.
 #include <fcntl.h>
 #include <unistd.h>
 

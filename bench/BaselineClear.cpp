@@ -1,37 +1,102 @@
 // SPDX-License-Identifier: MIT
-// BaselineClear.cpp: the cheapest SDL2 program that clears and presents a whole 529 × 401
-// window surface twenty times a second: the yardstick for what a frame costs when every
-// frame shows every pixel.
-#include <SDL.h>
+// BaselineClear.cpp: the cheapest XCB program that clears a whole 529 × 401 picture and puts
+// all of it into its window twenty times a second (PutImage, no shared memory): the yardstick
+// for what a frame costs when every frame sends every pixel. Ends on SIGTERM or SIGINT.
+#include <poll.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 529;
+constexpr int kHeight = 401;
+constexpr long kFrameNs = 50'000'000;
+
+volatile std::sig_atomic_t stop = 0;
+extern "C" void Stop(int /*signal*/) {
+  stop = 1;
+}
+
+timespec Add(timespec t, long ns) {
+  t.tv_nsec += ns;
+  while (t.tv_nsec >= 1'000'000'000) {
+    t.tv_nsec -= 1'000'000'000;
+    ++t.tv_sec;
+  }
+  return t;
+}
+
+timespec Until(const timespec& deadline) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long long ns =
+      (deadline.tv_sec - now.tv_sec) * 1'000'000'000LL + (deadline.tv_nsec - now.tv_nsec);
+  if (ns < 0) ns = 0;
+  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+}  // namespace
 
 int main() {
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "baseline: %s\n", SDL_GetError());
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    std::fprintf(stderr, "baseline_clear: cannot open the display\n");
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("baseline", 194, 117, 529, 401, 0);
-  SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
-  if (surface == nullptr) {
-    std::fprintf(stderr, "baseline: %s\n", SDL_GetError());
-    return 1;
-  }
-  Uint64 next = SDL_GetTicks64() + 50;
-  for (;;) {
-    SDL_Event event;
-    const Uint64 now = SDL_GetTicks64();
-    if (SDL_WaitEventTimeout(&event, next > now ? static_cast<int>(next - now) : 0) != 0) {
-      if (event.type == SDL_QUIT) break;
-      continue;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t window = xcb_generate_id(c);
+  const std::uint32_t window_values[] = {0xF0F0F0};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 194, 117, kWidth, kHeight, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                    window_values);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, window, 0, nullptr);
+  // Requests as long as the server takes (BIG-REQUESTS), in whole rows.
+  const std::size_t max_bytes = std::size_t{xcb_get_maximum_request_length(c)} * 4 - 24;
+  const int rows = static_cast<int>(std::min<std::size_t>(kHeight, max_bytes / (kWidth * 4)));
+  std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
+  xcb_map_window(c, window);
+  xcb_flush(c);
+
+  std::signal(SIGTERM, Stop);
+  std::signal(SIGINT, Stop);
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGTERM);
+  sigaddset(&quit, SIGINT);
+  sigset_t unblocked;
+  sigprocmask(SIG_BLOCK, &quit, &unblocked);
+
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+  std::uint32_t shade = 0;
+  while (stop == 0) {
+    deadline = Add(deadline, kFrameNs);
+    for (;;) {
+      const timespec left = Until(deadline);
+      const int ready = ppoll(&fd, 1, &left, &unblocked);
+      if (stop != 0 || ready == 0) break;
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+      if (xcb_connection_has_error(c) != 0) return 1;
     }
-    if (SDL_GetTicks64() < next) continue;
-    next += 50;
-    SDL_FillRect(surface, nullptr, 0);
-    SDL_UpdateWindowSurface(window);
+    shade = (shade + 1) & 0x0FU;
+    std::fill(pixels.begin(), pixels.end(), shade * 0x010101U);
+    for (int y = 0; y < kHeight; y += rows) {
+      const int h = std::min(rows, kHeight - y);
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, kWidth, static_cast<std::uint16_t>(h),
+                    0, static_cast<std::int16_t>(y), 0, screen->root_depth,
+                    static_cast<std::uint32_t>(kWidth * h * 4),
+                    reinterpret_cast<const std::uint8_t*>(pixels.data() + std::size_t{kWidth} * y));
+    }
+    xcb_flush(c);
   }
-  SDL_DestroyWindow(window);
-  SDL_Quit();
+  xcb_disconnect(c);
   return 0;
 }

@@ -5,7 +5,7 @@
 // MIT-SHM pixmap that tiles a graphics context, so a frame is one PolyFillRectangle of the
 // changed pixels and a flush; it sleeps in one ppoll on the connection until an absolute
 // deadline, and never waits for a reply. With --title it also shows velmira's rate titles, as
-// often as velmira changes them (four times a second), in the two properties SDL sets
+// often as velmira changes them (four times a second), in the two properties velmira sets
 // (_NET_WM_NAME and WM_NAME), without listening for their PropertyNotify. Ends on SIGTERM or
 // SIGINT.
 #include <poll.h>

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libpng-dev libgif-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev
+  libpng-dev libgif-dev libxcb1-dev libxcb-shm0-dev libxcb-icccm4-dev
   librsvg2-bin
 )
 windows=(g++-mingw-w64-x86-64 icoutils)
@@ -19,7 +19,7 @@ for group in "$@"; do
       packages+=(
         "${windows[@]}" googletest wine wine64
         python3 libgtest-dev libbenchmark-dev
-        xvfb xauth libxtst-dev libxdamage-dev
+        xvfb xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev fluxbox locales
         gifsicle imagemagick
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;

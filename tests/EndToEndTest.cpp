@@ -2,7 +2,9 @@
 // EndToEndTest.cpp: the real velmira on a private Xvfb server, watched only from outside
 // through X11 as a user would see it: window, titles, pixels, mouse, closing and signals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -28,29 +30,40 @@ class EndToEndTest : public test::WatchedProgramTest {
  protected:
   EndToEndTest() : WatchedProgramTest("velmira", "e2e") {}
   void SetUp() override {
-    ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
-    Watch(server_.Display());
+    server_ = std::make_unique<test::XvfbServer>(ServerArguments());
+    ASSERT_TRUE(server_->Running()) << "Xvfb did not start";
+    Watch(server_->Display());
   }
 
-  // How the program shows its frames on X11: "" its own way, "surface" through SDL's.
-  virtual std::string PresentPath() const { return ""; }
+  virtual std::vector<std::string> ServerArguments() const { return {}; }
 
-  Window Start() {
-    const std::string path = PresentPath();
-    return StartWatched(kVelmira, {},
-                        {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                         path.empty() ? "VELMIRA_PRESENT" : "VELMIRA_PRESENT=" + path},
-                        10s);
+  // Starts velmira on the test's server, with `env` changed after that.
+  Window Start(const std::vector<std::string>& env = {}) {
+    std::vector<std::string> changes = {"DISPLAY=" + server_->Display(), "WAYLAND_DISPLAY",
+                                        "VELMIRA_BACKEND", "VELMIRA_PRESENT"};
+    changes.insert(changes.end(), env.begin(), env.end());
+    return StartWatched(kVelmira, {}, changes, 10s);
   }
   int Finish(int timeout_ms = 5000) { return FinishWatched(timeout_ms); }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    std::istringstream said{Slurp(log_)};
+    for (std::string line; std::getline(said, line);) lines.push_back(line);
+    return lines;
+  }
 
-  test::XvfbServer server_;
+  std::unique_ptr<test::XvfbServer> server_;
 };
 
-// What a user sees, through either way of showing frames.
+// What a user sees, through either way of showing frames: shared memory where the server has
+// it, PutImage where it has not.
 class PresentedTest : public EndToEndTest, public ::testing::WithParamInterface<const char*> {
  protected:
-  std::string PresentPath() const override { return GetParam(); }
+  std::vector<std::string> ServerArguments() const override {
+    return std::string_view{GetParam()} == "PutImage"
+               ? std::vector<std::string>{"-extension", "MIT-SHM"}
+               : std::vector<std::string>{};
+  }
 };
 
 TEST_P(PresentedTest, ShowsTheFixedWindowThenTheMeasuredRate) {
@@ -58,7 +71,7 @@ TEST_P(PresentedTest, ShowsTheFixedWindowThenTheMeasuredRate) {
   ASSERT_NE(w, 0U);
   EXPECT_EQ(observer_->Title(w), "MainForm");  // until the first read-out, 0.45 s in
 
-  test::ExpectAFixedClientArea(*observer_, w, 64);
+  test::ExpectAFixedClientArea(*observer_, w, 16);
   const auto g = observer_->Geometry(w);
   EXPECT_EQ(g.X, 194);  // no window manager here, so the designed place is kept
   EXPECT_EQ(g.Y, 117);
@@ -96,7 +109,7 @@ TEST_P(PresentedTest, EndsCleanlyWhateverOrderTheServerTakesRequestsIn) {
     const Window w = Start();
     ASSERT_NE(w, 0U);
     std::this_thread::sleep_for(100ms);
-    const test::ServerLoad load{server_.Display()};
+    const test::ServerLoad load{server_->Display()};
     std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 7 % 30));
     switch (round % 4) {
       case 1:
@@ -114,25 +127,180 @@ TEST_P(PresentedTest, EndsCleanlyWhateverOrderTheServerTakesRequestsIn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PresentedTest, ::testing::Values("", "surface"),
-                         [](const auto& tp) {
-                           return std::string{tp.param}.empty() ? "SharedMemory" : "SdlSurface";
-                         });
+// Another client's window over half of ours, then gone: with no window manager and no backing
+// store the server forgets what it hid, so only our repaint can bring the stars back.
+TEST_P(PresentedTest, AnUncoveredHalfShowsTheStarsAgain) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  std::this_thread::sleep_for(500ms);
+  observer_->Cover(w, 0, 0, 265, 401);
+  std::this_thread::sleep_for(200ms);
+  test::ExpectMovingGreyStarsInsideTheMargin(*observer_, w, kButtonFace,
+                                             dir_.Path() + "/window.png");
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
 
-TEST_F(EndToEndTest, ReportsXErrorsInALineEachAndGoesOn) {
+// The same request failing every frame is said once; the window destroyed under it ends it as
+// a close does.
+TEST_P(PresentedTest, SaysEachKindOfXErrorOnceAndEndsWhenItsWindowIsDestroyed) {
   const Window w = Start();
   ASSERT_NE(w, 0U);
   std::this_thread::sleep_for(300ms);
-  observer_->DestroyWindow(w);  // every request about it fails from now on
+  observer_->FreeGraphicsContextsOf(w);  // every frame's drawing fails from now on
   std::this_thread::sleep_for(1s);
+  const auto drawing = Lines();
+  ASSERT_EQ(drawing.size(), 1U) << Slurp(log_);
+  EXPECT_EQ(drawing[0].rfind("velmira: X error: BadGC in request ", 0), 0U) << drawing[0];
+
+  observer_->DestroyWindow(w);
+  EXPECT_EQ(Finish(1000), 0);
+  // What was on its way when the window went fails once more at most, in other ways.
+  const auto lines = Lines();
+  EXPECT_LE(lines.size(), 3U) << Slurp(log_);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("velmira: X error: ", 0), 0U) << lines[i];
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(lines[i], lines[j]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PresentedTest, ::testing::Values("SharedMemory", "PutImage"),
+                         [](const auto& tp) { return std::string{tp.param}; });
+
+// Under a window manager from Debian that enlarges a window when asked, whatever its hints say.
+class WindowManagerTest : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Nothing over the window but its frame: no toolbar, and no program of the window
+    // manager's (the background setter's message), found on a PATH with nothing in it.
+    std::filesystem::create_directory(home_.Path() + "/.fluxbox");
+    std::ofstream{home_.Path() + "/.fluxbox/init"} << "session.screen0.toolbar.visible: false\n";
+    wm_pid_ = test::StartProgram("/usr/bin/fluxbox", {},
+                                 {"DISPLAY=" + server_->Display(), "HOME=" + home_.Path(),
+                                  "PATH=" + home_.Path() + "/.fluxbox"},
+                                 home_.Path() + "/fluxbox.log");
+    ASSERT_GT(wm_pid_, 0);
+    // It is running once it names itself on the root window.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (observer_->Numbers(observer_->Root(), "_NET_SUPPORTING_WM_CHECK").empty() &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(observer_->Numbers(observer_->Root(), "_NET_SUPPORTING_WM_CHECK").empty())
+        << Slurp(home_.Path() + "/fluxbox.log");
+  }
+  void TearDown() override {
+    EndToEndTest::TearDown();
+    if (wm_pid_ > 0) {
+      ::kill(wm_pid_, SIGTERM);
+      test::WaitProgram(wm_pid_, 5000);
+    }
+  }
+
+  test::TempDir home_{"fluxbox"};
+  int wm_pid_ = -1;
+};
+
+TEST_F(WindowManagerTest, AnEnlargedWindowShowsTheMarginAroundThePicture) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  struct Ask {
+    const char* state;
+    const char* second;
+    int width;  // what the window manager gives, at least
+    int height;
+  };
+  for (const Ask ask :
+       {Ask{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", 600, 500},
+        Ask{"_NET_WM_STATE_FULLSCREEN", nullptr, 1024, 768}}) {
+    observer_->AddWmState(w, ask.state, ask.second);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    auto g = observer_->Geometry(w);
+    while ((g.Width < ask.width || g.Height < ask.height) &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      g = observer_->Geometry(w);
+    }
+    ASSERT_GE(g.Width, ask.width) << ask.state;
+    ASSERT_GE(g.Height, ask.height) << ask.state;
+    std::this_thread::sleep_for(300ms);
+    int width = 0;
+    int height = 0;
+    const auto shown = observer_->Capture(w, width, height);
+    test::WriteRgbPng(dir_.Path() + "/enlarged.png", shown, width, height);
+    int margin_wrong = 0;
+    int lit = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p =
+            shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+        if (x >= 8 && x < 520 && y >= 8 && y < 392) {
+          lit += p != 0 ? 1 : 0;
+        } else {
+          margin_wrong += p != kButtonFace ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(margin_wrong, 0) << ask.state << " " << width << " x " << height;
+    EXPECT_GE(lit, 60) << ask.state;  // the stars, not what was there before
+    EXPECT_LE(lit, 100) << ask.state;
+  }
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(EndToEndTest, TellsTheWindowManagerWhatItIsAndAnswersItsPing) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  EXPECT_TRUE(observer_->NormalHints(w).UserPosition);
+  EXPECT_EQ(observer_->IconSizes(w),
+            (std::vector<std::pair<long, long>>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
+  EXPECT_EQ(observer_->Text(w, "WM_CLASS"), std::string("velmira\0Velmira\0", 16));
+  std::array<char, 256> host{};
+  ASSERT_EQ(::gethostname(host.data(), host.size() - 1), 0);
+  EXPECT_EQ(observer_->Text(w, "WM_CLIENT_MACHINE"), host.data());
+  EXPECT_EQ(observer_->Numbers(w, "_NET_WM_PID"), std::vector<long>{pid_});
+  // Motif: functions and decorations given; move, minimise and close, not resize or maximise.
+  const auto motif = observer_->Numbers(w, "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5U);
+  EXPECT_EQ(motif[0] & 3, 3);
+  EXPECT_EQ(motif[1], 4 | 8 | 32);
+  EXPECT_EQ(motif[2] & (4 | 64), 0);  // no resize handles, no maximise button
+  const auto protocols = observer_->Numbers(w, "WM_PROTOCOLS");
+  EXPECT_EQ(protocols.size(), 2U);
+  EXPECT_TRUE(observer_->Ping(w, 2s));
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The separator of a locale whose numbers have a decimal comma, built for the test.
+TEST_F(EndToEndTest, TheRateTitleHasTheLocalesDecimalComma) {
+  const test::TempDir locales{"locales"};
+  const auto made = test::RunProgram(
+      "/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", locales.Path() + "/de_DE.UTF-8"});
+  ASSERT_EQ(made.ExitCode, 0) << made.Err;
+  const Window w = Start({"LOCPATH=" + locales.Path(), "LC_ALL=de_DE.UTF-8"});
+  ASSERT_NE(w, 0U);
+  test::ExpectTheRateNearTwenty(*observer_, w, ",");
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(Finish(), 0);
-  const std::string said = Slurp(log_);
-  EXPECT_FALSE(said.empty());
-  std::istringstream lines{said};
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_EQ(line.rfind("velmira: X error: ", 0), 0U) << line;
-  }
+}
+
+// No session bus: nothing is started to make one, nor anything else.
+TEST_F(EndToEndTest, StartsNoOtherProcess) {
+  const std::string mark =
+      "VELMIRA_TEST_MARK=" + std::to_string(::getpid()) + "-" + server_->Display();
+  const Window w = Start({"DBUS_SESSION_BUS_ADDRESS", mark});
+  ASSERT_NE(w, 0U);
+  std::this_thread::sleep_for(1s);
+  // Whatever it started carries its environment, wherever the process went since.
+  EXPECT_EQ(test::ProcessesWith(mark), std::vector<int>{pid_});
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(test::ProcessesWith(mark), std::vector<int>{});
 }
 
 TEST_F(EndToEndTest, LosingTheDisplayIsOneLineAndCode1) {
@@ -141,7 +309,8 @@ TEST_F(EndToEndTest, LosingTheDisplayIsOneLineAndCode1) {
   std::this_thread::sleep_for(300ms);
   observer_->KillClient(w);
   EXPECT_EQ(Finish(), 1);
-  EXPECT_EQ(Slurp(log_), "velmira: lost the connection to X display '" + server_.Display() + "'\n");
+  EXPECT_EQ(Slurp(log_),
+            "velmira: lost the connection to X display '" + server_->Display() + "'\n");
 }
 
 class SignalTest : public EndToEndTest, public ::testing::WithParamInterface<int> {};
@@ -189,14 +358,19 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithCode1) {
   const test::TempDir dir{"nodisplay"};
   const std::string log = dir.Path() + "/log";
   for (const std::vector<std::string>& env :
-       {std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-        {"DISPLAY=:999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}}) {
+       {std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY", "VELMIRA_BACKEND"},
+        {"DISPLAY=:999", "WAYLAND_DISPLAY", "VELMIRA_BACKEND"},
+        // Wayland is asked for where this build has none: as if no compositor were there.
+        {"DISPLAY=:999", "WAYLAND_DISPLAY=wayland-99", "VELMIRA_BACKEND=wayland"}}) {
     const int pid = test::StartProgram(kVelmira, {}, env, log);
     EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
     const std::string said = Slurp(log);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("velmira: no display", 0), 0U) << said;
   }
+  const int pid = test::StartProgram(kVelmira, {}, {"VELMIRA_BACKEND=sdl"}, log);
+  EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
+  EXPECT_EQ(Slurp(log), "velmira: VELMIRA_BACKEND is x11 or wayland, not 'sdl'\n");
 }
 
 }  // namespace

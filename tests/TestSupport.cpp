@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,24 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+std::vector<int> ProcessesWith(const std::string& variable) {
+  std::vector<int> found;
+  const std::string wanted = variable + '\0';
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator{"/proc", ec}) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in{entry.path() / "environ", std::ios::binary};
+    std::stringstream environment;
+    environment << in.rdbuf();
+    if ((std::string(1, '\0') + environment.str()).find('\0' + wanted) != std::string::npos) {
+      found.push_back(std::stoi(name));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms) {

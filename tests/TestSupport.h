@@ -36,6 +36,9 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
 // (it is then killed).
 int WaitProgram(int pid, int timeout_ms);
 
+// The processes whose environment holds `variable` ("NAME=value"), in increasing order.
+std::vector<int> ProcessesWith(const std::string& variable);
+
 // Waits up to `timeout_ms` until process `pid` holds a file open inside `directory`.
 bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms);
 

@@ -3,6 +3,7 @@
 #include "XObserver.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -16,19 +17,22 @@
 
 namespace velmira::test {
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
   int fds[2];
   if (::pipe(fds) != 0) return;
+  const std::string fd = std::to_string(fds[1]);
+  std::vector<const char*> argv = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                                   "1024x768x24", "-nolisten",  "tcp",      "-noreset"};
+  for (const std::string& a : extra) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
+    ::execvp("Xvfb", const_cast<char* const*>(argv.data()));
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -64,7 +68,7 @@ class Property {
                            &after_, &data_) != Success) {
       data_ = nullptr;
     }
-    if (data_ != nullptr && type_ != type) count_ = 0;
+    if (data_ != nullptr && type != AnyPropertyType && type_ != type) count_ = 0;
   }
   ~Property() {
     if (data_ != nullptr) XFree(data_);
@@ -97,27 +101,42 @@ std::optional<unsigned long> CardinalProperty(::Display* d, Window w, Atom prope
 
 }  // namespace
 
+namespace {
+
+// The viewable window of `pid` among `parent`'s children, or `depth` levels further down.
+std::optional<Window> FindIn(::Display* d, Window parent, Atom net_wm_pid, pid_t pid, int depth) {
+  Window root = 0;
+  Window up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<Window> found;
+  if (XQueryTree(d, parent, &root, &up, &children, &count) == 0) return found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (CardinalProperty(d, children[i], net_wm_pid) == static_cast<unsigned long>(pid) &&
+        XGetWindowAttributes(d, children[i], &attributes) != 0 &&
+        attributes.map_state == IsViewable) {
+      found = children[i];
+    } else if (depth > 0) {
+      found = FindIn(d, children[i], net_wm_pid, pid, depth - 1);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace
+
 std::optional<Window> XObserver::FindWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
   const Atom net_wm_pid = XInternAtom(display_, "_NET_WM_PID", False);
   const auto end = std::chrono::steady_clock::now() + timeout;
   do {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (CardinalProperty(display_, children[i], net_wm_pid) ==
-                static_cast<unsigned long>(pid) &&
-            XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-          found = children[i];
-        }
-      }
-      if (children != nullptr) XFree(children);
-    }
+    // A window manager's frame may hold another window around the program's.
+    const auto previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    const std::optional<Window> found =
+        FindIn(display_, DefaultRootWindow(display_), net_wm_pid, pid, 2);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
     if (found) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < end);
@@ -149,6 +168,7 @@ SizeHints XObserver::NormalHints(Window w) {
   long supplied = 0;
   SizeHints result;
   if (XGetWMNormalHints(display_, w, &hints, &supplied) != 0) {
+    result.UserPosition = (hints.flags & USPosition) != 0;
     result.HasMin = (hints.flags & PMinSize) != 0;
     result.HasMax = (hints.flags & PMaxSize) != 0;
     result.MinWidth = hints.min_width;
@@ -163,6 +183,64 @@ std::pair<long, long> XObserver::IconSize(Window w) {
   const Property icon{display_, w, XInternAtom(display_, "_NET_WM_ICON", False), XA_CARDINAL, 2};
   if (icon.Count(32) != 2) return {0, 0};
   return {icon.Longs()[0], icon.Longs()[1]};
+}
+
+std::string XObserver::Text(Window w, const char* property) {
+  const Property p{display_, w, XInternAtom(display_, property, False), AnyPropertyType, 4096};
+  return p.Count(8) > 0 ? std::string{p.Chars(), p.Count(8)} : std::string{};
+}
+
+std::vector<long> XObserver::Numbers(Window w, const char* property) {
+  const Property p{display_, w, XInternAtom(display_, property, False), AnyPropertyType, 4096};
+  return {p.Longs(), p.Longs() + p.Count(32)};
+}
+
+bool XObserver::Ping(Window w, std::chrono::milliseconds timeout) {
+  const Window root = DefaultRootWindow(display_);
+  XSelectInput(display_, root, SubstructureNotifyMask);
+  const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+  constexpr long kStamp = 4242;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = kStamp;
+  event.xclient.data.l[2] = static_cast<long>(w);
+  XSendEvent(display_, w, False, NoEventMask, &event);
+  XSync(display_, False);
+  bool answered = false;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!answered && std::chrono::steady_clock::now() < end) {
+    while (!answered && XPending(display_) > 0) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      answered = e.type == ClientMessage && e.xclient.window == root &&
+                 e.xclient.message_type == protocols &&
+                 e.xclient.data.l[0] == static_cast<long>(ping) && e.xclient.data.l[1] == kStamp &&
+                 e.xclient.data.l[2] == static_cast<long>(w);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  XSelectInput(display_, root, NoEventMask);
+  return answered;
+}
+
+std::vector<std::pair<long, long>> XObserver::IconSizes(Window w) {
+  const Property icon{display_, w, XInternAtom(display_, "_NET_WM_ICON", False), XA_CARDINAL,
+                      1L << 20};
+  std::vector<std::pair<long, long>> sizes;
+  const unsigned long count = icon.Count(32);
+  for (unsigned long i = 0; i + 2 <= count;) {
+    const long width = icon.Longs()[i];
+    const long height = icon.Longs()[i + 1];
+    i += 2 + static_cast<unsigned long>(width * height);
+    if (width <= 0 || height <= 0 || i > count) break;
+    sizes.emplace_back(width, height);
+  }
+  return sizes;
 }
 
 bool XObserver::Exists(Window w) {
@@ -233,6 +311,65 @@ void XObserver::DestroyWindow(Window w) {
 void XObserver::KillClient(Window w) {
   XKillClient(display_, w);
   XSync(display_, False);
+}
+
+void XObserver::Cover(Window w, int x, int y, int width, int height) {
+  const WindowGeometry g = Geometry(w);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x00FF00;
+  const Window cover =
+      XCreateWindow(display_, DefaultRootWindow(display_), g.X + x, g.Y + y,
+                    static_cast<unsigned>(width), static_cast<unsigned>(height), 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display_, cover);
+  XSync(display_, False);
+  XUnmapWindow(display_, cover);
+  XDestroyWindow(display_, cover);
+  XSync(display_, False);
+}
+
+void XObserver::FreeGraphicsContextsOf(Window w) {
+  // A client's resources are numbered from its base; a program of a few has them near it.
+  xcb_connection_t* c = XGetXCBConnection(display_);
+  const std::uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+  const auto base = static_cast<std::uint32_t>(w) & ~mask;
+  XSync(display_, False);
+  // The ids that are no graphics context are refused: BadGC, which is ignored here.
+  const auto previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  for (std::uint32_t id = base; id < base + 64; ++id) xcb_free_gc(c, id);
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+}
+
+void XObserver::AddWmState(Window w, const char* state, const char* second) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, state, False));
+  event.xclient.data.l[2] =
+      second != nullptr ? static_cast<long>(XInternAtom(display_, second, False)) : 0;
+  event.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display_, False);
+}
+
+Window XObserver::FrameOf(Window w) {
+  Window frame = w;
+  for (;;) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, frame, &root, &parent, &children, &count) == 0) return frame;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return frame;
+    frame = parent;
+  }
 }
 
 void XObserver::Sync() {

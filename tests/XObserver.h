@@ -18,10 +18,11 @@
 
 namespace velmira::test {
 
-// A private Xvfb server, started with a display number of its own and ended with the object.
+// A private Xvfb server, started with a display number of its own and ended with the object;
+// `extra` are more arguments for it, as "-extension", "MIT-SHM" to start it without one.
 class XvfbServer {
  public:
-  XvfbServer();
+  explicit XvfbServer(const std::vector<std::string>& extra = {});
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -45,6 +46,7 @@ struct WindowGeometry {
 };
 
 struct SizeHints {
+  bool UserPosition = false;
   bool HasMin = false;
   bool HasMax = false;
   int MinWidth = 0;
@@ -63,8 +65,10 @@ class XObserver {
   XObserver& operator=(XObserver&&) = delete;
 
   bool Connected() const { return display_ != nullptr; }
+  Window Root() const { return DefaultRootWindow(display_); }
 
-  // The top-level window of the process `pid` (by _NET_WM_PID), waiting up to `timeout`.
+  // The top-level window of the process `pid` (by _NET_WM_PID), waiting up to `timeout`; in a
+  // window manager's frame too.
   std::optional<Window> FindWindowOf(pid_t pid, std::chrono::milliseconds timeout);
   std::string Title(Window w);  // _NET_WM_NAME, else WM_NAME
   // Waits until the title satisfies `pred`; returns the last title seen.
@@ -74,8 +78,19 @@ class XObserver {
   SizeHints NormalHints(Window w);
   // Width and height of the first image in _NET_WM_ICON, or 0 × 0 without one.
   std::pair<long, long> IconSize(Window w);
+  // Each image's width and height in _NET_WM_ICON, in order, after checking that its pixels
+  // are all there.
+  std::vector<std::pair<long, long>> IconSizes(Window w);
   bool Exists(Window w);
+  // A property of any type, as text (8-bit items) or numbers (32-bit items); empty without it.
+  std::string Text(Window w, const char* property);
+  std::vector<long> Numbers(Window w, const char* property);
+  // Sends `w` a _NET_WM_PING as a window manager does; true when the answer comes back to the
+  // root window within `timeout`.
+  bool Ping(Window w, std::chrono::milliseconds timeout);
 
+  // The window manager's frame around `w` (its child of the root), or `w` without one.
+  Window FrameOf(Window w);
   // Pixels of the window's client area as 0xRRGGBB, row by row.
   std::vector<std::uint32_t> Capture(Window w, int& width, int& height);
 
@@ -89,6 +104,15 @@ class XObserver {
   void DestroyWindow(Window w);
   // Closes the connection of the client that made `w`, as xkill does.
   void KillClient(Window w);
+  // Maps a window of ours over the part of `w` at (x, y), `width` × `height`, and takes it
+  // away again, without a window manager's say: the server then exposes that part.
+  void Cover(Window w, int x, int y, int width, int height);
+  // Frees the graphics contexts of the client that made `w`, as any client may: every request
+  // of its that draws with them fails from then on.
+  void FreeGraphicsContextsOf(Window w);
+  // Asks the window manager, as a pager does, to add the _NET_WM_STATE `state` (say
+  // "_NET_WM_STATE_FULLSCREEN") to the window, and `second` with it when given.
+  void AddWmState(Window w, const char* state, const char* second = nullptr);
   void Sync();
 
  private:

@@ -16,10 +16,13 @@ deb="$scratch/velmira_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $deb"
 
 fields=$(dpkg-deb --field "$deb" Package Version Section Depends Suggests Description)
-for want in "Package: velmira" "Version: $version" "Section: graphics" "libsdl2-2.0-0" \
-            "libgif7" "libpng16-16" "rotating star field" "Suggests: xscreensaver"; do
+for want in "Package: velmira" "Version: $version" "Section: graphics" "libxcb1" \
+            "libxcb-shm0" "libxcb-icccm4" "libgif7" "libpng16-16" "rotating star field" \
+            "Suggests: xscreensaver"; do
   grep -qF "$want" <<<"$fields" || fail "the control fields lack '$want': $fields"
 done
+# The window is XCB's alone.
+! grep -qiE "sdl|libx11-6" <<<"$fields" || fail "the package depends on SDL or Xlib: $fields"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"

@@ -12,7 +12,7 @@ namespace velmira {
 
 class TPixelPacking {
  public:
-  // Masks of eight bits each, as an X visual or an SDL pixel format gives them.
+  // Masks of eight bits each, as an X visual or a window system's pixel format gives them.
   static constexpr bool Fits(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
     return std::popcount(red) == 8 && std::popcount(green) == 8 && std::popcount(blue) == 8 &&
            (red >> std::countr_zero(red)) == 0xFFU && (green >> std::countr_zero(green)) == 0xFFU &&

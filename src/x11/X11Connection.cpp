@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// X11Connection.cpp: xcb_connect, a batch of InternAtom requests, the names of X's errors and
+// of the requests that cause them here.
+#include "X11Connection.h"
+
+#include <xcb/shm.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace velmira {
+
+namespace {
+
+// The core protocol's errors, by code.
+constexpr std::array<const char*, 18> kErrorNames = {
+    nullptr,     "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+    "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+    "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
+
+// The core requests this back end makes, by major opcode.
+const char* RequestName(std::uint8_t major) {
+  switch (major) {
+    case XCB_CREATE_WINDOW:
+      return "CreateWindow";
+    case XCB_GET_WINDOW_ATTRIBUTES:
+      return "GetWindowAttributes";
+    case XCB_DESTROY_WINDOW:
+      return "DestroyWindow";
+    case XCB_MAP_WINDOW:
+      return "MapWindow";
+    case XCB_GET_GEOMETRY:
+      return "GetGeometry";
+    case XCB_INTERN_ATOM:
+      return "InternAtom";
+    case XCB_CHANGE_PROPERTY:
+      return "ChangeProperty";
+    case XCB_SEND_EVENT:
+      return "SendEvent";
+    case XCB_FREE_PIXMAP:
+      return "FreePixmap";
+    case XCB_CREATE_GC:
+      return "CreateGC";
+    case XCB_FREE_GC:
+      return "FreeGC";
+    case XCB_POLY_FILL_RECTANGLE:
+      return "PolyFillRectangle";
+    case XCB_PUT_IMAGE:
+      return "PutImage";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TX11Connection> TX11Connection::Open(const char* name, std::string& error) {
+  const std::string shown = name != nullptr ? name : "";
+  if (shown.empty()) {
+    error = "DISPLAY is not set";
+    return nullptr;
+  }
+  int screen_number = 0;
+  xcb_connection_t* c = xcb_connect(name, &screen_number);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    error = "cannot open X display '" + shown + "'";
+    return nullptr;
+  }
+  auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) {
+    xcb_disconnect(c);
+    error = "X display '" + shown + "' has no such screen";
+    return nullptr;
+  }
+  std::unique_ptr<TX11Connection> connection{new TX11Connection{c, screens.data, shown}};
+
+  TX11Atoms& a = connection->atoms_;
+  const std::array<std::pair<xcb_atom_t*, std::string_view>, 8> wanted = {{
+      {&a.WmProtocols, "WM_PROTOCOLS"},
+      {&a.WmDeleteWindow, "WM_DELETE_WINDOW"},
+      {&a.NetWmPing, "_NET_WM_PING"},
+      {&a.NetWmName, "_NET_WM_NAME"},
+      {&a.NetWmIcon, "_NET_WM_ICON"},
+      {&a.NetWmPid, "_NET_WM_PID"},
+      {&a.Utf8String, "UTF8_STRING"},
+      {&a.MotifWmHints, "_MOTIF_WM_HINTS"},
+  }};
+  // All requests first, then all replies: one round trip.
+  std::array<xcb_intern_atom_cookie_t, wanted.size()> cookies{};
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(wanted[i].second.size()),
+                                 wanted[i].second.data());
+  }
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+    if (reply == nullptr) {
+      error = "X display '" + shown + "' does not answer";
+      return nullptr;
+    }
+    *wanted[i].first = reply->atom;
+    std::free(reply);
+  }
+  return connection;
+}
+
+TX11Connection::TX11Connection(xcb_connection_t* connection, const xcb_screen_t* screen,
+                               std::string name)
+    : connection_(connection), screen_(screen), name_(std::move(name)) {}
+
+TX11Connection::~TX11Connection() {
+  xcb_disconnect(connection_);
+}
+
+TFdWake TX11Connection::Wait(std::optional<TClockTime> until) {
+  xcb_flush(connection_);
+  return WaitForFd(xcb_get_file_descriptor(connection_), until);
+}
+
+std::string TX11Connection::LostLine() const {
+  return "velmira: lost the connection to X display '" + name_ + "'\n";
+}
+
+std::string TX11Connection::ErrorLine(const xcb_generic_error_t& error) {
+  const std::uint32_t kind = static_cast<std::uint32_t>(error.error_code) << 24U |
+                             static_cast<std::uint32_t>(error.major_code) << 16U | error.minor_code;
+  for (std::size_t i = 0; i < reported_count_; ++i) {
+    if (reported_[i] == kind) return {};
+  }
+  if (reported_count_ < reported_.size()) reported_[reported_count_++] = kind;
+
+  std::string line = "velmira: X error: ";
+  if (error.error_code < kErrorNames.size() && kErrorNames[error.error_code] != nullptr) {
+    line += kErrorNames[error.error_code];
+  } else {
+    line += "error " + std::to_string(error.error_code);
+  }
+  line += " in request ";
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
+  if (const char* request = RequestName(error.major_code)) {
+    line += request;
+    line += ' ';
+  } else if (shm != nullptr && shm->present != 0 && error.major_code == shm->major_opcode) {
+    line += "MIT-SHM ";
+  }
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "(%u.%u) on resource 0x%" PRIx32 "\n",
+                static_cast<unsigned>(error.major_code), static_cast<unsigned>(error.minor_code),
+                error.resource_id);
+  return line + numbers;
+}
+
+}  // namespace velmira

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// X11Connection.h: the connection to the X server: opening it, the atoms the back end names,
+// the one wait on it, and its errors in words, each kind said once.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "FdWait.h"
+
+namespace velmira {
+
+struct TX11Atoms {
+  xcb_atom_t WmProtocols = XCB_ATOM_NONE;
+  xcb_atom_t WmDeleteWindow = XCB_ATOM_NONE;
+  xcb_atom_t NetWmPing = XCB_ATOM_NONE;
+  xcb_atom_t NetWmName = XCB_ATOM_NONE;
+  xcb_atom_t NetWmIcon = XCB_ATOM_NONE;
+  xcb_atom_t NetWmPid = XCB_ATOM_NONE;
+  xcb_atom_t Utf8String = XCB_ATOM_NONE;
+  xcb_atom_t MotifWmHints = XCB_ATOM_NONE;
+};
+
+class TX11Connection {
+ public:
+  // Connects to the display `name` (null: $DISPLAY's) and interns the atoms in one round trip.
+  // Null, with `error`, when the server cannot be reached.
+  static std::unique_ptr<TX11Connection> Open(const char* name, std::string& error);
+  ~TX11Connection();
+  TX11Connection(const TX11Connection&) = delete;
+  TX11Connection& operator=(const TX11Connection&) = delete;
+  TX11Connection(TX11Connection&&) = delete;
+  TX11Connection& operator=(TX11Connection&&) = delete;
+
+  xcb_connection_t* Get() const { return connection_; }
+  const xcb_screen_t& Screen() const { return *screen_; }
+  const TX11Atoms& Atoms() const { return atoms_; }
+
+  // Sends what is buffered and sleeps until the server sent something, a quit signal came or
+  // `until` passed. The caller first takes the events XCB has already read, which the
+  // descriptor no longer shows.
+  TFdWake Wait(std::optional<TClockTime> until);
+
+  // The connection broke: the server went away or closed it on us.
+  bool Lost() const { return xcb_connection_has_error(connection_) != 0; }
+  // "velmira: lost the connection to X display ':0'" and a newline.
+  std::string LostLine() const;
+
+  // The line that reports `error`, newline included; empty when its kind (the error code and
+  // the request that caused it) was reported before, since a failing request tends to recur
+  // every frame.
+  std::string ErrorLine(const xcb_generic_error_t& error);
+
+ private:
+  TX11Connection(xcb_connection_t* connection, const xcb_screen_t* screen, std::string name);
+
+  xcb_connection_t* connection_;
+  const xcb_screen_t* screen_;
+  std::string name_;
+  TX11Atoms atoms_;
+  std::array<std::uint32_t, 32> reported_{};
+  std::size_t reported_count_ = 0;
+};
+
+}  // namespace velmira

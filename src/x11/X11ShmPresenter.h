@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// X11ShmPresenter.h: the picture in a shared-memory segment that is also a pixmap tiling a
+// graphics context, so that a frame is one PolyFillRectangle of the changed pixels (1 × 1
+// each) whatever their colours, and an expose one rectangle.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "X11Presenter.h"
+#include "X11Target.h"
+
+namespace velmira {
+
+class TX11ShmPresenter final : public TX11Presenter {
+ public:
+  // Null, with `error`, when the server has no MIT-SHM with pixmaps it can share with us (a
+  // display on another machine, say). Asks the server, so it waits for replies.
+  static std::unique_ptr<TX11ShmPresenter> Create(xcb_connection_t* connection,
+                                                  const TX11Target& target, std::string& error);
+  ~TX11ShmPresenter() override;
+  TX11ShmPresenter(const TX11ShmPresenter&) = delete;
+  TX11ShmPresenter& operator=(const TX11ShmPresenter&) = delete;
+  TX11ShmPresenter(TX11ShmPresenter&&) = delete;
+  TX11ShmPresenter& operator=(TX11ShmPresenter&&) = delete;
+
+  void Present(const TForm& form, const TFrameDamage& damage) override;
+  void Repaint(TRect area) override;
+  const char* Name() const override { return "shared-memory"; }
+
+ private:
+  TX11ShmPresenter(xcb_connection_t* connection, const TX11Target& target, std::uint32_t* pixels,
+                   std::uint32_t segment, std::uint32_t pixmap, std::uint32_t gc);
+
+  xcb_connection_t* connection_;
+  TX11Target target_;
+  std::uint32_t* pixels_;  // the shared segment, Width × Height
+  std::uint32_t segment_;
+  std::uint32_t pixmap_;
+  std::uint32_t gc_;
+  std::vector<xcb_rectangle_t> rects_;
+};
+
+}  // namespace velmira

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// X11Window.h: the form's own top-level window: made at the form's place and size with
+// everything a window manager reads (fixed size, no maximise, class, icons, pid and machine,
+// the protocols we answer), its title, and its end.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Components.h"
+#include "X11Connection.h"
+
+namespace velmira {
+
+class TX11Window {
+ public:
+  // Creates the window, unmapped, with `background` (a pixel of the screen's visual) where no
+  // picture is: whatever size it is given, that shows outside the picture. Null, with `error`,
+  // when the server refuses.
+  static std::unique_ptr<TX11Window> Create(TX11Connection& connection, const TForm& form,
+                                            std::uint32_t background, std::string& error);
+  ~TX11Window();
+  TX11Window(const TX11Window&) = delete;
+  TX11Window& operator=(const TX11Window&) = delete;
+  TX11Window(TX11Window&&) = delete;
+  TX11Window& operator=(TX11Window&&) = delete;
+
+  xcb_window_t Id() const { return id_; }
+  void Map();
+  // WM_NAME and _NET_WM_NAME.
+  void SetTitle(const std::string& title);
+  // Another client destroyed it: there is nothing left to destroy.
+  void Forget() { destroyed_ = true; }
+
+ private:
+  TX11Window(TX11Connection& connection, xcb_window_t id) : connection_(connection), id_(id) {}
+  void SetProperties(const TForm& form);
+
+  TX11Connection& connection_;
+  xcb_window_t id_;
+  bool destroyed_ = false;
+};
+
+}  // namespace velmira
