@@ -21,6 +21,7 @@ for group in "$@"; do
         python3 libgtest-dev libbenchmark-dev
         xvfb xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev fluxbox locales
         gifsicle imagemagick
+        xscreensaver
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;
