@@ -12,13 +12,13 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +35,6 @@
 #include "TestSupport.h"
 #include "WindowChecks.h"
 #include "XObserver.h"
-
-extern char** environ;
 
 namespace velmira {
 namespace {
@@ -336,10 +334,12 @@ class XScreenSaverTest : public SaverTest {
     environment.push_back("HOME=" + home_);
     environment.push_back("DISPLAY=" + server_->Display());
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> owned = args;
     std::vector<char*> argv;
+    argv.reserve(owned.size() + 1);
     for (std::string& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
 
