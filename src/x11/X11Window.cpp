@@ -20,13 +20,17 @@ namespace {
 // _MOTIF_WM_HINTS: which functions and decorations the window manager offers.
 constexpr std::uint32_t kMotifFunctions = 1U << 0U;
 constexpr std::uint32_t kMotifDecorations = 1U << 1U;
+constexpr std::uint32_t kFunctionResize = 1U << 1U;
 constexpr std::uint32_t kFunctionMove = 1U << 2U;
 constexpr std::uint32_t kFunctionMinimise = 1U << 3U;
+constexpr std::uint32_t kFunctionMaximise = 1U << 4U;
 constexpr std::uint32_t kFunctionClose = 1U << 5U;
 constexpr std::uint32_t kDecorBorder = 1U << 1U;
+constexpr std::uint32_t kDecorResizeHandles = 1U << 2U;
 constexpr std::uint32_t kDecorTitle = 1U << 3U;
 constexpr std::uint32_t kDecorMenu = 1U << 4U;
 constexpr std::uint32_t kDecorMinimise = 1U << 5U;
+constexpr std::uint32_t kDecorMaximise = 1U << 6U;
 
 // WM_CLASS: the instance name, then the class, each ending in a zero byte.
 constexpr char kClass[] = "velmira\0Velmira";
@@ -87,6 +91,14 @@ void TX11Window::SetProperties(const TForm& form) {
   if (form.Minimisable) {
     functions |= kFunctionMinimise;
     decorations |= kDecorMinimise;
+  }
+  if (form.BorderStyle == TBorderStyle::bsSizeable) {
+    functions |= kFunctionResize;
+    decorations |= kDecorResizeHandles;
+  }
+  if (form.Maximisable) {
+    functions |= kFunctionMaximise;
+    decorations |= kDecorMaximise;
   }
   const std::array<std::uint32_t, 5> motif = {kMotifFunctions | kMotifDecorations, functions,
                                               decorations, 0, 0};
