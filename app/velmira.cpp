@@ -35,7 +35,8 @@ std::optional<int> RunOn(std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: from here on SIGINT and SIGTERM end the program with code 0.
+  // Before anything else: from here on SIGINT and SIGTERM end the program with code 0 (a
+  // screen saver's hack by the signal itself).
   velmira::TQuitSignals::InstallBlocked();
   using TAction = velmira::TCommandLine::TAction;
   const std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -294,7 +294,7 @@ class XScreenSaverTest : public SaverTest {
                                                "pointerHysteresis: 10\n"
                                                "programs: "
                                             << kVelmira << " --root \\n\n";
-    std::vector<std::string> args = {"xscreensaver", "-no-splash", "-verbose"};
+    std::vector<std::string> args = {XSCREENSAVER_PATH, "-no-splash", "-verbose"};
     if (::geteuid() == 0) {
       const passwd* nobody = ::getpwnam("nobody");
       ASSERT_NE(nobody, nullptr) << "no user nobody to run the daemon as";
@@ -366,7 +366,7 @@ class XScreenSaverTest : public SaverTest {
     return WaitUntil(10s, [&] {
       const std::string log = dir_.Path() + "/command.log";
       const pid_t pid =
-          test::StartProgram("/usr/bin/xscreensaver-command", {"-select", "1"}, {display}, log);
+          test::StartProgram(XSCREENSAVER_COMMAND_PATH, {"-select", "1"}, {display}, log);
       return pid > 0 && test::WaitProgram(pid, 5000) == 0;
     });
   }
