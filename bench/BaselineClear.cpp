@@ -59,7 +59,8 @@ int main() {
   xcb_create_gc(c, gc, window, 0, nullptr);
   // Requests as long as the server takes (BIG-REQUESTS), in whole rows.
   const std::size_t max_bytes = std::size_t{xcb_get_maximum_request_length(c)} * 4 - 24;
-  const int rows = static_cast<int>(std::min<std::size_t>(kHeight, max_bytes / (kWidth * 4)));
+  const int rows =
+      static_cast<int>(std::min<std::size_t>(kHeight, max_bytes / (std::size_t{kWidth} * 4)));
   std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
   xcb_map_window(c, window);
   xcb_flush(c);

@@ -40,9 +40,9 @@ TEST(BackendChoice, FollowsTheEnvironment) {
     const TBackendChoice choice =
         ChooseBackends(c.wayland_display, c.display, c.forced, c.wayland_built);
     const std::vector<TBackend> tried(choice.Backends().begin(), choice.Backends().end());
-    EXPECT_EQ(tried, c.tried) << (c.wayland_display ? c.wayland_display : "-") << " "
-                              << (c.display ? c.display : "-") << " " << (c.forced ? c.forced : "-")
-                              << " " << c.wayland_built;
+    const auto shown = [](const char* value) { return value != nullptr ? value : "-"; };
+    EXPECT_EQ(tried, c.tried) << shown(c.wayland_display) << " " << shown(c.display) << " "
+                              << shown(c.forced) << " " << c.wayland_built;
     EXPECT_TRUE(choice.Refused.empty());
   }
 }

@@ -111,6 +111,31 @@ INSTANTIATE_TEST_SUITE_P(Paths, X11ApplicationTest,
                                                  "put-image"}),
                          [](const auto& tp) { return std::string{tp.param.Name}; });
 
+// A held button's grab ends when the window leaves the screen (minimised, say): no release
+// comes, and the form must not wait for one.
+TEST(X11Application, ATakenAwayWindowReleasesTheHeldButton) {
+  test::XvfbServer server;
+  ASSERT_TRUE(server.Running());
+  ::setenv("DISPLAY", server.Display().c_str(), 1);
+  test::XObserver observer{server.Display()};
+  TX11Application app;
+  std::string error;
+  ASSERT_TRUE(app.Open(error)) << error;
+  ASSERT_TRUE(app.CreateMainForm(error)) << error;
+  const auto window = observer.FindWindowOf(::getpid(), 2s);
+  ASSERT_TRUE(window);
+  const auto g = observer.Geometry(*window);
+  observer.MovePointer(g.X + 200, g.Y + 150);
+  observer.Button(1, true);
+  app.Run(100ms);
+  EXPECT_TRUE(app.MainForm()->ShowPointCount);
+  observer.Unmap(*window);
+  app.Run(100ms);
+  EXPECT_FALSE(app.MainForm()->ShowPointCount);
+  observer.Button(1, false);
+  ::unsetenv("DISPLAY");
+}
+
 TEST(X11Application, WithoutAServerSaysWhichDisplay) {
   ::setenv("DISPLAY", ":999", 1);
   TX11Application app;

@@ -303,6 +303,11 @@ void XObserver::RequestClose(Window w) {
   XSync(display_, False);
 }
 
+void XObserver::Unmap(Window w) {
+  XUnmapWindow(display_, w);
+  XSync(display_, False);
+}
+
 void XObserver::DestroyWindow(Window w) {
   XDestroyWindow(display_, w);
   XSync(display_, False);

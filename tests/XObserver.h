@@ -100,6 +100,8 @@ class XObserver {
   void Chord(std::initializer_list<unsigned long> keysyms);
   // What a window manager does when the close button is pressed.
   void RequestClose(Window w);
+  // Takes another client's window off the screen, as a window manager does to minimise it.
+  void Unmap(Window w);
   // Destroys another client's window under it, as any client may.
   void DestroyWindow(Window w);
   // Closes the connection of the client that made `w`, as xkill does.

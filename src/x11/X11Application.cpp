@@ -107,10 +107,18 @@ void TX11Application::Dispatch(const xcb_generic_event_t& event) {
   using TKind = TX11Event::TKind;
   switch (e.Kind) {
     case TKind::ButtonDown:
+      pointer_x_ = e.X;
+      pointer_y_ = e.Y;
       form_->MouseDown(e.Button, e.X, e.Y);
       break;
     case TKind::ButtonUp:
+      pointer_x_ = e.X;
+      pointer_y_ = e.Y;
       form_->MouseUp(e.Button, e.X, e.Y);
+      break;
+    case TKind::Unmapped:
+      // A window that is not viewable loses the grab a held button gave it: no release comes.
+      form_->MouseCaptureLost(pointer_x_, pointer_y_);
       break;
     case TKind::Expose:
       presenter_->Repaint(e.Area);

@@ -62,6 +62,9 @@ class TX11Application final : public TLiveWindow {
   std::unique_ptr<TX11Presenter> presenter_;
   std::unique_ptr<TLiveLoop> loop_;
   bool dispatched_ = false;
+  // Where the last button went down or up, in the window.
+  int pointer_x_ = 0;
+  int pointer_y_ = 0;
 };
 
 }  // namespace velmira

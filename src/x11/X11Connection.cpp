@@ -131,7 +131,9 @@ std::string TX11Connection::ErrorLine(const xcb_generic_error_t& error) {
   for (std::size_t i = 0; i < reported_count_; ++i) {
     if (reported_[i] == kind) return {};
   }
-  if (reported_count_ < reported_.size()) reported_[reported_count_++] = kind;
+  // So many kinds say enough: the rest would only repeat.
+  if (reported_count_ == reported_.size()) return {};
+  reported_[reported_count_++] = kind;
 
   std::string line = "velmira: X error: ";
   if (error.error_code < kErrorNames.size() && kErrorNames[error.error_code] != nullptr) {

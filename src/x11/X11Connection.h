@@ -53,7 +53,7 @@ class TX11Connection {
 
   // The line that reports `error`, newline included; empty when its kind (the error code and
   // the request that caused it) was reported before, since a failing request tends to recur
-  // every frame.
+  // every frame, and after 32 kinds.
   std::string ErrorLine(const xcb_generic_error_t& error);
 
  private:

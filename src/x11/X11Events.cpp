@@ -49,6 +49,11 @@ TX11Event Translate(const xcb_generic_event_t& event, xcb_window_t window, const
       result.Area = {e.x, e.y, e.x + e.width, e.y + e.height};
       break;
     }
+    case XCB_UNMAP_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+      if (e.window == window) result.Kind = TKind::Unmapped;
+      break;
+    }
     case XCB_DESTROY_NOTIFY: {
       const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
       if (e.window == window) result.Kind = TKind::Destroyed;

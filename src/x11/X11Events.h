@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // X11Events.h: what an event from the X server asks of the back end: a mouse button for the
 // form, a part of the window to paint again, a close, a ping to answer, the window's end, or
-// an error to report.
+// an error to report, or that it was taken off the screen (which ends a held button's grab).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -14,7 +14,7 @@
 namespace velmira {
 
 struct TX11Event {
-  enum class TKind { Other, ButtonDown, ButtonUp, Expose, Close, Ping, Destroyed, Error };
+  enum class TKind { Other, ButtonDown, ButtonUp, Expose, Close, Ping, Unmapped, Destroyed, Error };
   TKind Kind = TKind::Other;
   TMouseButton Button = TMouseButton::mbLeft;  // ButtonDown, ButtonUp
   int X = 0;                                   // in the window, ButtonDown, ButtonUp
