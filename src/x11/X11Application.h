@@ -38,7 +38,6 @@ class TX11Application final : public TLiveWindow {
   int Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
   TMainForm* MainForm() { return form_.get(); }
-  xcb_window_t Window() const { return window_ ? window_->Id() : XCB_NONE; }
   const char* PresenterName() const { return presenter_ ? presenter_->Name() : ""; }
 
   void WaitAndDispatch(std::optional<TClockTime> until) override;
