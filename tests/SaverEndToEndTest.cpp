@@ -73,15 +73,15 @@ std::vector<pid_t> VelmiraOn(const std::string& display, std::string* saver_wind
     if (std::filesystem::read_symlink(entry.path() / "exe", link_error) != ours) continue;
     std::ifstream in{entry.path() / "environ", std::ios::binary};
     bool on_display = false;
+    std::string window;
     for (std::string var; std::getline(in, var, '\0');) {
       // The daemon names the screen too.
       if (var == "DISPLAY=" + display || var.starts_with("DISPLAY=" + display + ".")) {
         on_display = true;
       }
-      if (saver_window != nullptr && var.starts_with("XSCREENSAVER_WINDOW=")) {
-        *saver_window = var.substr(var.find('=') + 1);
-      }
+      if (var.starts_with("XSCREENSAVER_WINDOW=")) window = var.substr(var.find('=') + 1);
     }
+    if (on_display && saver_window != nullptr) *saver_window = window;
     if (on_display) found.push_back(static_cast<pid_t>(std::stoi(name)));
   }
   return found;
@@ -140,9 +140,16 @@ int ExpectScaledBlocks(const TShot& shot, int scale, std::ostream& why) {
 }
 
 // The test's own connection, to make windows and read them.
+// The test's connection finds windows gone (a screen saver's, say) without ending the test.
+int IgnoreXError(::Display* /*display*/, XErrorEvent* /*error*/) {
+  return 0;
+}
+
 class TClient {
  public:
-  explicit TClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+  explicit TClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(IgnoreXError);
+  }
   ~TClient() {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
@@ -257,6 +264,21 @@ class SaverTest : public ::testing::Test {
       shot = client_->Shot(w);
       return std::any_of(shot.Pixels.begin(), shot.Pixels.end(), IsLit) &&
              std::all_of(shot.Pixels.begin(), shot.Pixels.end(), IsGrey);
+    });
+    return shot;
+  }
+  // Waits until a shot of `w` has the field in `scale` blocks (see ExpectScaledBlocks), some
+  // lit. A fill the server reads from our shared memory while velmira writes the next frame
+  // can show a block half new for one frame, so a shot that fails is taken again; a fault that
+  // lasts fails every one. The last shot, its blocks and what was wrong in it.
+  TShot WaitForBlocks(Window w, int scale, int& blocks, std::string& why) {
+    TShot shot;
+    WaitUntil(3s, [&] {
+      shot = client_->Shot(w);
+      std::ostringstream said;
+      blocks = shot.Pixels.empty() ? -1 : ExpectScaledBlocks(shot, scale, said);
+      why = said.str();
+      return blocks > 10;
     });
     return shot;
   }
@@ -388,12 +410,14 @@ TEST_F(XScreenSaverTest, RunsTheHackOnItsWindowAtTwiceTheSizeAndEndsItOnAKey) {
   ASSERT_TRUE(std::regex_match(named, std::regex{"0x[0-9A-F]+"})) << named;
   const Window w = std::stoul(named, nullptr, 16);
 
-  const TShot shot = WaitForField(w);
+  WaitForField(w);
+  int blocks = -1;
+  std::string why;
+  const TShot shot = WaitForBlocks(w, 2, blocks, why);
   Keep(shot, "xscreensaver.png");
   EXPECT_EQ(shot.Width, 1920);
   EXPECT_EQ(shot.Height, 1080);
-  std::ostringstream why;
-  EXPECT_GE(ExpectScaledBlocks(shot, 2, why), 10) << why.str();
+  EXPECT_GT(blocks, 10) << why;
 
   // The daemon lets input pass for a moment after it blanks (the key that asked for it), so
   // a key it ignored is pressed again; once it takes one, velmira must be gone within a second.
@@ -514,10 +538,12 @@ TEST_F(WindowIdTest, DrawsOnTheWindowXScreenSaverNamesOrElseOnTheRoot) {
   XDestroyWindow(client_->Get(), w);
   XSync(client_->Get(), False);
   StartVelmira({"--root"});
-  const TShot root = WaitForField(client_->Root());
+  WaitForField(client_->Root());
+  int blocks = -1;
+  std::string why;
+  const TShot root = WaitForBlocks(client_->Root(), 2, blocks, why);
   Keep(root, "root.png");
-  std::ostringstream why;
-  EXPECT_GT(ExpectScaledBlocks(root, 2, why), 10) << why.str();
+  EXPECT_GT(blocks, 10) << why;
 }
 
 TEST_F(WindowIdTest, EndsWithTheWindowAndSaysWhatElseWentWrong) {
