@@ -316,7 +316,9 @@ class XScreenSaverTest : public SaverTest {
                                                "pointerHysteresis: 10\n"
                                                "programs: "
                                             << kVelmira << " --root \\n\n";
-    std::vector<std::string> args = {XSCREENSAVER_PATH, "-no-splash", "-verbose"};
+    // Should the test die, the daemon ends with it, and ends its hack.
+    std::vector<std::string> args = {"setpriv",         "--pdeathsig", "TERM",
+                                     XSCREENSAVER_PATH, "-no-splash",  "-verbose"};
     if (::geteuid() == 0) {
       const passwd* nobody = ::getpwnam("nobody");
       ASSERT_NE(nobody, nullptr) << "no user nobody to run the daemon as";
@@ -324,8 +326,9 @@ class XScreenSaverTest : public SaverTest {
       ASSERT_EQ(::chown(dir_.Path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
       ASSERT_EQ(::chown(home_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
       ASSERT_EQ(::chown((home_ + "/.xscreensaver").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-      args.insert(args.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
-                                 "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+      args.insert(args.begin() + 1,
+                  {"--reuid=" + std::to_string(nobody->pw_uid),
+                   "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
     }
     StartDaemon(args);
   }
