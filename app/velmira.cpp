@@ -10,6 +10,7 @@
 #include "BackendChoice.h"
 #include "CommandLine.h"
 #include "QuitSignals.h"
+#include "ScreenSaver.h"
 #include "StandardOutput.h"
 #include "X11Application.h"
 
@@ -34,23 +35,27 @@ std::optional<int> RunOn(std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: from here on SIGINT and SIGTERM end the program with code 0.
+  // Before anything else: from here on SIGINT and SIGTERM end the program with code 0 (a
+  // screen saver's hack by the signal itself).
   velmira::TQuitSignals::InstallBlocked();
   using TAction = velmira::TCommandLine::TAction;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const velmira::TCommandLine command = velmira::ParseCommandLine(args);
+  const velmira::TCommandLine command = velmira::ParseCommandLine(args, true);
   switch (command.Action) {
     case TAction::Help:
-      std::fputs(velmira::UsageText(kHowToEnd).c_str(), stdout);
+      std::fputs(velmira::UsageText(kHowToEnd, true).c_str(), stdout);
       return velmira::CloseStandardOutput("velmira", 0);
     case TAction::Version:
       std::fputs(velmira::VersionText(VELMIRA_VERSION).c_str(), stdout);
       return velmira::CloseStandardOutput("velmira", 0);
     case TAction::Refuse:
-      std::fputs(velmira::RefusalText(command.Unexpected).c_str(), stderr);
+      std::fputs(velmira::RefusalText(command).c_str(), stderr);
       return 2;
     case TAction::Run:
       break;
+  }
+  if (command.Target != velmira::TCommandLine::TTarget::OwnWindow) {
+    return velmira::RunScreenSaver(command);
   }
   const velmira::TBackendChoice choice =
       velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),

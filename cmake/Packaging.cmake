@@ -9,6 +9,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 centre, brightening as they come nearer, while the whole field turns clockwise,
 twenty frames a second. The title shows the measured frame rate; holding the
 left mouse button on the stars shows how many points have been drawn.
+It is also a screen saver for xscreensaver, the field filling the screen.
 .
 The velmira-record tool writes the same star field to an animated GIF or to
 PNG frames.")
@@ -21,6 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Velmira developers <velmira@users.norep
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_GENERATOR DEB)

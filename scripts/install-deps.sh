@@ -23,6 +23,7 @@ for group in "$@"; do
         "${windows[@]}" libgtest-dev libbenchmark-dev
         xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
         gifsicle imagemagick
+        xscreensaver
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;

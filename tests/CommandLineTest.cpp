@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +40,94 @@ TEST(CommandLine, AcceptsOnlyALoneHelpOrVersionAndNamesTheFirstUnexpected) {
   }
 }
 
+TEST(CommandLine, SaverOptionsNameTheWindowOrRefuseInOneLine) {
+  using TTarget = TCommandLine::TTarget;
+  using TProblem = TCommandLine::TProblem;
+  struct Case {
+    std::vector<std::string_view> args;
+    TAction action;
+    TTarget target;
+    std::uint32_t id;
+    TProblem problem;
+    std::string_view unexpected;
+  };
+  const TTarget own = TTarget::OwnWindow;
+  const TProblem no = TProblem::Unexpected;
+  const std::vector<Case> cases = {
+      {{"--root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
+      {{"--window-id", "0x60000E"}, TAction::Run, TTarget::GivenWindow, 0x60000E, no, ""},
+      {{"--window-id", "0X60000e"}, TAction::Run, TTarget::GivenWindow, 0x60000E, no, ""},
+      {{"--window-id", "6291470"}, TAction::Run, TTarget::GivenWindow, 6291470, no, ""},
+      {{"--window-id=0x1fffffff"}, TAction::Run, TTarget::GivenWindow, 0x1FFFFFFF, no, ""},
+      {{"--window-id", "007"}, TAction::Run, TTarget::GivenWindow, 7, no, ""},
+      {{"--window-id"}, TAction::Refuse, own, 0, TProblem::NoWindowId, "--window-id"},
+      {{"--window-id", "0"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "0"},
+      {{"--window-id", "0x"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "0x"},
+      {{"--window-id", ""}, TAction::Refuse, own, 0, TProblem::BadWindowId, ""},
+      {{"--window-id", "0x20000000"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "0x20000000"},
+      {{"--window-id", "99999999999"},
+       TAction::Refuse,
+       own,
+       0,
+       TProblem::BadWindowId,
+       "99999999999"},
+      {{"--window-id", "-5"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "-5"},
+      {{"--window-id", "12ab"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "12ab"},
+      {{"--window-id", "0xg"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "0xg"},
+      {{"--window-id", " 12"}, TAction::Refuse, own, 0, TProblem::BadWindowId, " 12"},
+      {{"--window-id=", "12"}, TAction::Refuse, own, 0, TProblem::BadWindowId, ""},
+      {{"--root", "--root"}, TAction::Refuse, own, 0, no, "--root"},
+      {{"--root", "--window-id", "5"}, TAction::Refuse, own, 0, no, "--window-id"},
+      {{"--window-id", "5", "--root"}, TAction::Refuse, own, 0, no, "--root"},
+      {{"--help", "--root"}, TAction::Refuse, own, 0, no, "--root"},
+      {{"--Root"}, TAction::Refuse, own, 0, no, "--Root"},
+      {{"-root"}, TAction::Refuse, own, 0, no, "-root"},
+      {{"--window-idx", "5"}, TAction::Refuse, own, 0, no, "--window-idx"},
+  };
+  for (const Case& c : cases) {
+    const TCommandLine command = ParseCommandLine(c.args, true);
+    const std::string shown = c.args.size() > 1
+                                  ? std::string{c.args[0]} + " " + std::string{c.args[1]}
+                                  : std::string{c.args[0]};
+    EXPECT_EQ(command.Action, c.action) << shown;
+    EXPECT_EQ(command.Target, c.target) << shown;
+    EXPECT_EQ(command.WindowId, c.id) << shown;
+    EXPECT_EQ(command.Problem, c.problem) << shown;
+    EXPECT_EQ(command.Unexpected, c.unexpected) << shown;
+  }
+  // Where no screen saver runs the program, they are arguments like any other.
+  for (const std::vector<std::string_view>& args :
+       {std::vector<std::string_view>{"--root"}, {"--window-id", "5"}}) {
+    const TCommandLine command = ParseCommandLine(args);
+    EXPECT_EQ(command.Action, TAction::Refuse);
+    EXPECT_EQ(command.Unexpected, args[0]);
+  }
+}
+
 TEST(CommandLine, Texts) {
   EXPECT_EQ(VersionText("1.0.0.1"), "velmira 1.0.0.1\n");
   EXPECT_EQ(RefusalText("-x"), "velmira: unexpected argument '-x' (try --help)\n");
   const std::string usage = UsageText("Close the window to end it.\n");
   EXPECT_TRUE(usage.starts_with("usage: velmira [--help | --version]\n")) << usage;
   EXPECT_TRUE(usage.ends_with("window to end it.\n")) << usage;
+
+  const std::string saver = UsageText("Close the window to end it.\n", true);
+  EXPECT_TRUE(
+      saver.starts_with("usage: velmira [--help | --version]\n"
+                        "       velmira --root | --window-id ID\n"))
+      << saver;
+  EXPECT_NE(saver.find("\n  --root "), std::string::npos) << saver;
+  EXPECT_NE(saver.find("\n  --window-id ID "), std::string::npos) << saver;
+
+  std::vector<std::string_view> args = {"--window-id", "0x12z"};
+  EXPECT_EQ(RefusalText(ParseCommandLine(args, true)),
+            "velmira: invalid window id '0x12z' (try --help)\n");
+  args = {"--window-id"};
+  EXPECT_EQ(RefusalText(ParseCommandLine(args, true)),
+            "velmira: option '--window-id' needs a window id (try --help)\n");
+  args = {"--root", "x"};
+  EXPECT_EQ(RefusalText(ParseCommandLine(args, true)),
+            "velmira: unexpected argument 'x' (try --help)\n");
 }
 
 // Whatever the platform adds, every line fits in 80 columns, and no word is lost or split.

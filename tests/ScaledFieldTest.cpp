@@ -47,8 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Layout>& screen) { return screen.param.Name; });
 
 std::vector<std::uint32_t> Screen(const TScaledField& s) {
-  return std::vector<std::uint32_t>(static_cast<std::size_t>(s.ScreenWidth() * s.ScreenHeight()),
-                                    0xDEADBEEF);
+  const auto pixels =
+      static_cast<std::size_t>(s.ScreenWidth()) * static_cast<std::size_t>(s.ScreenHeight());
+  std::vector<std::uint32_t> screen(pixels, 0xDEADBEEF);
+  return screen;
 }
 
 TEST(ScaledFieldTest, DrawsEveryFieldPixelAsABlockOnBlack) {
@@ -58,7 +60,9 @@ TEST(ScaledFieldTest, DrawsEveryFieldPixelAsABlockOnBlack) {
   const TScaledField scaled{512, 384, 1920, 1080};
   auto screen = Screen(scaled);
   scaled.PaintAll(field, kPacking, screen.data(), 1920);
-  const auto at = [&](int x, int y) { return screen[static_cast<std::size_t>(y * 1920 + x)]; };
+  const auto at = [&](int x, int y) {
+    return screen[static_cast<std::size_t>(y) * 1920 + static_cast<std::size_t>(x)];
+  };
   for (const auto& [x, y] : {std::pair{468, 196}, {469, 196}, {468, 197}, {469, 197}}) {
     EXPECT_EQ(at(x, y), 0xC8C8C8U) << x << "," << y;
   }
@@ -126,7 +130,8 @@ TEST_P(DamageTest, GivesWhatAWholeRepaintGives) {
     ASSERT_EQ(screen, whole) << "frame " << frame;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        const auto i = static_cast<std::size_t>(y * width + x);
+        const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x);
         if (before[i] == screen[i]) continue;
         const bool boxed = std::any_of(boxes.begin(), boxes.end(), [&](const TRect& b) {
           return x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom;

@@ -29,6 +29,14 @@ class WindowPictureTest : public ::testing::Test {
       std::vector<std::uint32_t>(static_cast<std::size_t>(kStride * kHeight), 0xDEADBEEF);
 };
 
+TEST(PixelPacking, PutsEachByteWhereTheMasksSayAndKeepsAnAlphaByteOpaque) {
+  const TColor colour = 0x563412;  // red 0x12, green 0x34, blue 0x56
+  EXPECT_EQ((TPixelPacking{0xFF0000, 0xFF00, 0xFF}.Pack(colour)), 0x00123456U);
+  EXPECT_EQ((TPixelPacking{0xFF, 0xFF00, 0xFF0000}.Pack(colour)), 0x00563412U);
+  EXPECT_EQ((TPixelPacking{0xFF0000, 0xFF00, 0xFF, 0xFF000000}.Pack(colour)), 0xFF123456U);
+  EXPECT_EQ((TPixelPacking{0xFF0000, 0xFF00, 0xFF, 0xFF000000}.Pack(clBlack)), 0xFF000000U);
+}
+
 TEST_F(WindowPictureTest, PaintsTheMarginInTheGivenColourAndTheBitmapOverIt) {
   PaintWindow(form_, 0x123456, kPacking, pixels_.data(), kWidth, kHeight, kStride);
   EXPECT_EQ(At(0, 0), 0x563412U) << "no picture yet: the margin colour shows through";

@@ -15,9 +15,10 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.
 deb="$scratch/velmira_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $deb"
 
-fields=$(dpkg-deb --field "$deb" Package Version Section Depends Description)
+fields=$(dpkg-deb --field "$deb" Package Version Section Depends Suggests Description)
 for want in "Package: velmira" "Version: $version" "Section: graphics" "libxcb1" \
-            "libxcb-shm0" "libxcb-icccm4" "libgif7" "libpng16-16" "rotating star field"; do
+            "libxcb-shm0" "libxcb-icccm4" "libgif7" "libpng16-16" "rotating star field" \
+            "Suggests: xscreensaver"; do
   grep -qF "$want" <<<"$fields" || fail "the control fields lack '$want': $fields"
 done
 # The window is XCB's alone.
@@ -30,9 +31,23 @@ for file in usr/bin/velmira usr/bin/velmira-record \
             usr/share/applications/org.velmira.velmira.desktop \
             usr/share/metainfo/org.velmira.velmira.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/velmira.svg \
-            usr/share/doc/velmira/copyright usr/share/doc/velmira/changelog.gz; do
+            usr/share/doc/velmira/copyright usr/share/doc/velmira/changelog.gz \
+            usr/share/xscreensaver/config/velmira.xml; do
   [ -f "$root/$file" ] || fail "$file is missing"
 done
+# The hack is a relative link to the program, as xscreensaver finds it by name.
+hack=usr/libexec/xscreensaver/velmira
+[ -L "$root/$hack" ] || fail "$hack is not a link"
+[ "$(readlink "$root/$hack")" = ../../bin/velmira ] || fail "$hack points to $(readlink "$root/$hack")"
+[ "$("$root/$hack" --version)" = "velmira $version" ] || fail "$hack --version"
+python3 - "$root/usr/share/xscreensaver/config/velmira.xml" <<'PYTHON' ||
+import sys, xml.etree.ElementTree as tree
+saver = tree.parse(sys.argv[1]).getroot()
+assert saver.tag == "screensaver" and saver.get("name") == "velmira", saver.attrib
+assert [c.get("arg") for c in saver.iter("command")] == ["--root"]
+assert saver.findtext("_description", "").strip()
+PYTHON
+  fail "velmira.xml is not the hack's settings"
 for size in 16 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/velmira.png"
   [ -f "$icon" ] || fail "the $size-pixel icon is missing"

@@ -1,14 +1,72 @@
 // SPDX-License-Identifier: MIT
-// CommandLine.cpp: a lone --help (or -h) or --version; anything else is the first unexpected.
+// CommandLine.cpp: a lone --help (or -h) or --version, or a lone window to draw on; anything
+// else is the first unexpected.
 #include "CommandLine.h"
 
 #include <algorithm>
 
 namespace velmira {
 
-TCommandLine ParseCommandLine(std::span<const std::string_view> args) {
+namespace {
+
+// --root, or --window-id with its id after a space or an equals sign; nothing when `args` is
+// something else.
+std::optional<TCommandLine> ParseSaverOptions(std::span<const std::string_view> args) {
+  using TCL = TCommandLine;
+  const std::string_view first = args[0];
+  constexpr std::string_view kWindowId = "--window-id";
+  if (first == "--root") {
+    if (args.size() > 1) return TCL{TCL::TAction::Refuse, args[1]};
+    return TCL{TCL::TAction::Run, {}, TCL::TTarget::SaverWindow};
+  }
+  std::string_view id;
+  std::size_t used = 1;
+  if (first == kWindowId) {
+    if (args.size() == 1) {
+      return TCL{TCL::TAction::Refuse, first, {}, 0, TCL::TProblem::NoWindowId};
+    }
+    id = args[1];
+    used = 2;
+  } else if (first.starts_with(kWindowId) && first[kWindowId.size()] == '=') {
+    id = first.substr(kWindowId.size() + 1);
+  } else {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> window = ParseWindowId(id);
+  if (!window) return TCL{TCL::TAction::Refuse, id, {}, 0, TCL::TProblem::BadWindowId};
+  if (args.size() > used) return TCL{TCL::TAction::Refuse, args[used]};
+  return TCL{TCL::TAction::Run, {}, TCL::TTarget::GivenWindow, *window};
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  constexpr std::uint32_t kLargest = 0x1FFFFFFF;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    unsigned digit = base;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a') + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A') + 10;
+    if (digit >= base || value > (kLargest - digit) / base) return std::nullopt;
+    value = value * base + digit;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+TCommandLine ParseCommandLine(std::span<const std::string_view> args, bool saver_options) {
   using TAction = TCommandLine::TAction;
   if (args.empty()) return {};
+  if (saver_options) {
+    if (std::optional<TCommandLine> saver = ParseSaverOptions(args)) return *saver;
+  }
   const std::string_view first = args[0];
   const bool help = first == "--help" || first == "-h";
   const bool version = first == "--version";
@@ -49,14 +107,21 @@ void AppendWrapped(std::string& text, std::string_view paragraph) {
 
 }  // namespace
 
-std::string UsageText(std::string_view how_to_end) {
+std::string UsageText(std::string_view how_to_end, bool saver_options) {
   std::string text = "usage: velmira [--help | --version]\n";
+  if (saver_options) text += "       velmira --root | --window-id ID\n";
   std::string paragraph =
       "Shows a rotating star field in a window, with the measured frame rate in its title. "
       "Hold the left mouse button on the stars to see the number of points drawn and the "
       "seconds counted; release it to see the frame rate again. ";
   paragraph += how_to_end;
   AppendWrapped(text, paragraph);
+  if (saver_options) {
+    text +=
+        "As a screen saver, the star field alone fills a window another program made:\n"
+        "  --root          the window in XSCREENSAVER_WINDOW, else the root window\n"
+        "  --window-id ID  the window ID (decimal, or hexadecimal after 0x)\n";
+  }
   return text;
 }
 
@@ -71,6 +136,26 @@ std::string RefusalText(std::string_view unexpected) {
   std::string text{"velmira: unexpected argument '"};
   text += unexpected;
   text += "' (try --help)\n";
+  return text;
+}
+
+std::string RefusalText(const TCommandLine& command) {
+  using TProblem = TCommandLine::TProblem;
+  std::string text;
+  switch (command.Problem) {
+    case TProblem::Unexpected:
+      return RefusalText(command.Unexpected);
+    case TProblem::BadWindowId:
+      text = "velmira: invalid window id '";
+      text += command.Unexpected;
+      text += "' (try --help)\n";
+      return text;
+    case TProblem::NoWindowId:
+      text = "velmira: option '";
+      text += command.Unexpected;
+      text += "' needs a window id (try --help)\n";
+      return text;
+  }
   return text;
 }
 

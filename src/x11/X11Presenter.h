@@ -5,6 +5,9 @@
 // sends them, so nothing here waits for the server.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "Components.h"
 #include "LiveLoop.h"
 
@@ -24,6 +27,11 @@ class TX11Presenter {
   // The drawable's `area` again, from the picture as last presented; the part outside the
   // picture is the drawable's own background.
   virtual void Repaint(TRect area) = 0;
+  // For a caller that draws the picture itself (a screen saver's scaled field): the picture on
+  // our side, the drawable's Width × Height pixels in rows Width apart, and the parts of it to
+  // send, in one request where the way allows.
+  virtual std::uint32_t* Picture() = 0;
+  virtual void Show(std::span<const TRect> areas) = 0;
   // Which way this is, for tests and reports.
   virtual const char* Name() const = 0;
 };

@@ -50,6 +50,14 @@ void TX11PutImagePresenter::Present(const TForm& form, const TFrameDamage& damag
   for (const TRect box : boxes_) Repaint(box);
 }
 
+std::uint32_t* TX11PutImagePresenter::Picture() {
+  return pixels_.data();
+}
+
+void TX11PutImagePresenter::Show(std::span<const TRect> areas) {
+  for (const TRect area : areas) Repaint(area);
+}
+
 void TX11PutImagePresenter::Repaint(TRect area) {
   area.Left = std::max(area.Left, 0);
   area.Top = std::max(area.Top, 0);

@@ -154,6 +154,27 @@ void TX11ShmPresenter::Present(const TForm& form, const TFrameDamage& damage) {
                           static_cast<std::uint32_t>(rects_.size()), rects_.data());
 }
 
+std::uint32_t* TX11ShmPresenter::Picture() {
+  return pixels_;
+}
+
+void TX11ShmPresenter::Show(std::span<const TRect> areas) {
+  rects_.clear();
+  for (const TRect a : areas) {
+    const int left = std::max(a.Left, 0);
+    const int top = std::max(a.Top, 0);
+    const int right = std::min(a.Right, target_.Width);
+    const int bottom = std::min(a.Bottom, target_.Height);
+    if (left >= right || top >= bottom) continue;
+    rects_.push_back({static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                      static_cast<std::uint16_t>(right - left),
+                      static_cast<std::uint16_t>(bottom - top)});
+  }
+  if (rects_.empty()) return;
+  xcb_poly_fill_rectangle(connection_, target_.Drawable, gc_,
+                          static_cast<std::uint32_t>(rects_.size()), rects_.data());
+}
+
 void TX11ShmPresenter::Repaint(TRect area) {
   // The tile repeats beyond the pixmap: only the picture's own part is filled.
   const int left = std::max(area.Left, 0);

@@ -30,6 +30,8 @@ class TX11ShmPresenter final : public TX11Presenter {
 
   void Present(const TForm& form, const TFrameDamage& damage) override;
   void Repaint(TRect area) override;
+  std::uint32_t* Picture() override;
+  void Show(std::span<const TRect> areas) override;
   const char* Name() const override { return "shared-memory"; }
 
  private:

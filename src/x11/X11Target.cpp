@@ -39,7 +39,8 @@ std::optional<TPixelPacking> PackingOf(const xcb_setup_t* setup, xcb_visualid_t 
     error = "the screen is not 24- or 32-bit TrueColor in 32-bit pixels";
     return std::nullopt;
   }
-  return TPixelPacking{v->red_mask, v->green_mask, v->blue_mask};
+  const std::uint32_t colours = v->red_mask | v->green_mask | v->blue_mask;
+  return TPixelPacking{v->red_mask, v->green_mask, v->blue_mask, depth == 32 ? ~colours : 0};
 }
 
 }  // namespace velmira

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// X11SaverWindow.h: a window another program made for a screen saver to draw on (the screen
+// saver daemon's, a settings dialog's preview, or the root window). We only read what the
+// server says of it and ask for its structure and expose events: its owner keeps mapping,
+// sizing and input to itself.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <string>
+
+#include "X11Connection.h"
+#include "X11Target.h"
+
+namespace velmira {
+
+// The window `id` as a target to draw on: its size, depth and visual as the server has them.
+// Selects StructureNotify and Exposure on it, nothing else. Nothing, with `error`, when there
+// is no such window or its visual is not one we can draw in. Waits for the server's replies.
+std::optional<TX11Target> AdoptWindow(TX11Connection& connection, xcb_window_t id,
+                                      std::string& error);
+
+}  // namespace velmira
