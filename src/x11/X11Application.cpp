@@ -60,22 +60,9 @@ int TX11Application::Run(std::optional<std::chrono::milliseconds> limit) {
 }
 
 void TX11Application::WaitAndDispatch(std::optional<TClockTime> until) {
-  dispatched_ = false;
-  DispatchQueued();
-  if (!dispatched_) {
-    const bool late = until && *until <= std::chrono::steady_clock::now();
-    switch (connection_->Wait(until)) {
-      case TFdWake::Signal:
-        loop_->Quit(0);
-        return;
-      case TFdWake::Input:
-        DispatchIncoming();
-        break;
-      case TFdWake::Deadline:
-        // A loop that is always late still reads what the server sent.
-        if (late) DispatchIncoming();
-        break;
-    }
+  if (connection_->WaitAndDispatch(until, *this) == TFdWake::Signal) {
+    loop_->Quit(0);
+    return;
   }
   if (connection_->Lost()) {
     Report(connection_->LostLine());
@@ -83,26 +70,11 @@ void TX11Application::WaitAndDispatch(std::optional<TClockTime> until) {
   }
 }
 
-void TX11Application::DispatchQueued() {
-  while (!loop_->Quitting()) {
-    xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->Get());
-    if (event == nullptr) return;
-    Dispatch(*event);
-    std::free(event);
-  }
-}
-
-void TX11Application::DispatchIncoming() {
-  while (!loop_->Quitting()) {
-    xcb_generic_event_t* event = xcb_poll_for_event(connection_->Get());
-    if (event == nullptr) return;
-    Dispatch(*event);
-    std::free(event);
-  }
+bool TX11Application::Quitting() const {
+  return loop_->Quitting();
 }
 
 void TX11Application::Dispatch(const xcb_generic_event_t& event) {
-  dispatched_ = true;
   const TX11Event e = Translate(event, window_->Id(), connection_->Atoms());
   using TKind = TX11Event::TKind;
   switch (e.Kind) {

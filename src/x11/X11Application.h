@@ -18,7 +18,7 @@
 
 namespace velmira {
 
-class TX11Application final : public TLiveWindow {
+class TX11Application final : public TLiveWindow, private TX11EventSink {
  public:
   TX11Application();
   ~TX11Application() override;
@@ -47,9 +47,8 @@ class TX11Application final : public TLiveWindow {
 
  private:
   // What XCB holds already, then what the server sent meanwhile.
-  void DispatchQueued();
-  void DispatchIncoming();
-  void Dispatch(const xcb_generic_event_t& event);
+  void Dispatch(const xcb_generic_event_t& event) override;
+  bool Quitting() const override;
   void AnswerPing(const xcb_generic_event_t& event);
 
   TSystemClock clock_;
@@ -60,7 +59,6 @@ class TX11Application final : public TLiveWindow {
   std::unique_ptr<TX11Window> window_;
   std::unique_ptr<TX11Presenter> presenter_;
   std::unique_ptr<TLiveLoop> loop_;
-  bool dispatched_ = false;
   // Where the last button went down or up, in the window.
   int pointer_x_ = 0;
   int pointer_y_ = 0;

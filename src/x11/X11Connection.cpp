@@ -5,6 +5,7 @@
 
 #include <xcb/shm.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +155,33 @@ std::string TX11Connection::ErrorLine(const xcb_generic_error_t& error) {
                 static_cast<unsigned>(error.major_code), static_cast<unsigned>(error.minor_code),
                 error.resource_id);
   return line + numbers;
+}
+
+namespace {
+// Every event XCB holds (`incoming`: and what the descriptor has, read now), each handed on.
+bool DispatchAll(xcb_connection_t* connection, bool incoming, TX11EventSink& sink) {
+  bool any = false;
+  while (!sink.Quitting()) {
+    xcb_generic_event_t* event =
+        incoming ? xcb_poll_for_event(connection) : xcb_poll_for_queued_event(connection);
+    if (event == nullptr) break;
+    any = true;
+    sink.Dispatch(*event);
+    std::free(event);
+  }
+  return any;
+}
+}  // namespace
+
+TFdWake TX11Connection::WaitAndDispatch(std::optional<TClockTime> until, TX11EventSink& sink) {
+  if (DispatchAll(connection_, false, sink)) return TFdWake::Input;
+  const bool late = until && *until <= std::chrono::steady_clock::now();
+  const TFdWake wake = Wait(until);
+  // A loop that is always late still reads what the server sent.
+  if (wake == TFdWake::Input || (wake == TFdWake::Deadline && late)) {
+    DispatchAll(connection_, true, sink);
+  }
+  return wake;
 }
 
 }  // namespace velmira

@@ -26,6 +26,20 @@ struct TX11Atoms {
   xcb_atom_t MotifWmHints = XCB_ATOM_NONE;
 };
 
+// Who takes the server's events: an application, while its loop is not quitting.
+class TX11EventSink {
+ public:
+  TX11EventSink() = default;
+  virtual ~TX11EventSink() = default;
+  TX11EventSink(const TX11EventSink&) = delete;
+  TX11EventSink& operator=(const TX11EventSink&) = delete;
+  TX11EventSink(TX11EventSink&&) = delete;
+  TX11EventSink& operator=(TX11EventSink&&) = delete;
+
+  virtual void Dispatch(const xcb_generic_event_t& event) = 0;
+  virtual bool Quitting() const = 0;
+};
+
 class TX11Connection {
  public:
   // Connects to the display `name` (null: $DISPLAY's) and interns the atoms in one round trip.
@@ -45,6 +59,10 @@ class TX11Connection {
   // `until` passed. The caller first takes the events XCB has already read, which the
   // descriptor no longer shows.
   TFdWake Wait(std::optional<TClockTime> until);
+  // A live loop's whole wait: hands `sink` the events XCB holds already; when there were none,
+  // sleeps as Wait does and hands it what then arrived. Signal when a quit signal came; the
+  // caller also looks at Lost().
+  TFdWake WaitAndDispatch(std::optional<TClockTime> until, TX11EventSink& sink);
 
   // The connection broke: the server went away or closed it on us.
   bool Lost() const { return xcb_connection_has_error(connection_) != 0; }

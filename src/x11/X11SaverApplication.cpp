@@ -46,21 +46,9 @@ int TX11SaverApplication::Run(std::optional<std::chrono::milliseconds> limit) {
 }
 
 void TX11SaverApplication::WaitAndDispatch(std::optional<TClockTime> until) {
-  dispatched_ = false;
-  DispatchQueued();
-  if (!dispatched_) {
-    const bool late = until && *until <= std::chrono::steady_clock::now();
-    switch (connection_->Wait(until)) {
-      case TFdWake::Signal:
-        loop_->Quit(0);
-        return;
-      case TFdWake::Input:
-        DispatchIncoming();
-        break;
-      case TFdWake::Deadline:
-        if (late) DispatchIncoming();
-        break;
-    }
+  if (connection_->WaitAndDispatch(until, *this) == TFdWake::Signal) {
+    loop_->Quit(0);
+    return;
   }
   if (connection_->Lost()) {
     Report(connection_->LostLine());
@@ -68,26 +56,11 @@ void TX11SaverApplication::WaitAndDispatch(std::optional<TClockTime> until) {
   }
 }
 
-void TX11SaverApplication::DispatchQueued() {
-  while (!loop_->Quitting()) {
-    xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->Get());
-    if (event == nullptr) return;
-    Dispatch(*event);
-    std::free(event);
-  }
-}
-
-void TX11SaverApplication::DispatchIncoming() {
-  while (!loop_->Quitting()) {
-    xcb_generic_event_t* event = xcb_poll_for_event(connection_->Get());
-    if (event == nullptr) return;
-    Dispatch(*event);
-    std::free(event);
-  }
+bool TX11SaverApplication::Quitting() const {
+  return loop_->Quitting();
 }
 
 void TX11SaverApplication::Dispatch(const xcb_generic_event_t& event) {
-  dispatched_ = true;
   const xcb_window_t window = target_.Drawable;
   switch (event.response_type & 0x7FU) {
     case 0: {

@@ -20,7 +20,7 @@
 
 namespace velmira {
 
-class TX11SaverApplication final : public TLiveWindow {
+class TX11SaverApplication final : public TLiveWindow, private TX11EventSink {
  public:
   TX11SaverApplication();
   ~TX11SaverApplication() override;
@@ -50,9 +50,8 @@ class TX11SaverApplication final : public TLiveWindow {
   std::string FailureText() const override { return {}; }
 
  private:
-  void DispatchQueued();
-  void DispatchIncoming();
-  void Dispatch(const xcb_generic_event_t& event);
+  void Dispatch(const xcb_generic_event_t& event) override;
+  bool Quitting() const override;
   // The window has a new size: a new picture of that size, shown whole.
   void Resize(int width, int height);
 
@@ -64,7 +63,6 @@ class TX11SaverApplication final : public TLiveWindow {
   TX11Target target_;
   std::unique_ptr<TX11FieldPresenter> presenter_;
   std::unique_ptr<TLiveLoop> loop_;
-  bool dispatched_ = false;
 };
 
 }  // namespace velmira
