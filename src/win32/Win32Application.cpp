@@ -8,6 +8,7 @@
 #include "UserLocale.h"
 #include "Utf16.h"
 #include "Win32Events.h"
+#include "WindowProcedure.h"
 
 namespace velmira {
 
@@ -48,7 +49,7 @@ bool TWin32Application::Initialize() {
   if (!wait_.Valid()) return Failed("cannot make a timer");
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = WindowProcedure;
+  wc.lpfnWndProc = ForwardToOwner<TWin32Application>;
   wc.hInstance = instance_;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   // The picture paints every pixel: no background erase, so no flicker.
@@ -123,22 +124,6 @@ std::string TWin32Application::FailureText() const {
 void TWin32Application::Report(std::string_view line) {
   std::string ignored;
   WriteText(TStream::Error, line, ignored);
-}
-
-LRESULT CALLBACK TWin32Application::WindowProcedure(HWND window, UINT message, WPARAM wparam,
-                                                    LPARAM lparam) {
-  // A message's parameters and a window's user data are pointers carried as integers.
-  // NOLINTBEGIN(performance-no-int-to-ptr)
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TWin32Application*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  // NOLINTEND(performance-no-int-to-ptr)
-  if (self == nullptr || self->window_ != window) {
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
-  return self->Handle(message, wparam, lparam);
 }
 
 LRESULT TWin32Application::Handle(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -17,6 +17,7 @@
 #include "MessageWait.h"
 #include "RunTime.h"
 #include "Win32Presenter.h"
+#include "WindowProcedure.h"
 
 namespace velmira {
 
@@ -51,7 +52,8 @@ class TWin32Application final : public TLiveWindow {
   void Report(std::string_view line) override;
 
  private:
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  template <class TOwner>
+  friend LRESULT CALLBACK ForwardToOwner(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   bool Failed(const char* what);
 

@@ -11,6 +11,7 @@
 #include "Monitors.h"
 #include "Resources.h"
 #include "UserLocale.h"
+#include "WindowProcedure.h"
 
 namespace velmira {
 
@@ -42,7 +43,7 @@ bool TWin32Saver::Initialize() {
   if (!wait_.Valid()) return Failed("cannot make a timer");
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = WindowProcedure;
+  wc.lpfnWndProc = ForwardToOwner<TWin32Saver>;
   wc.hInstance = instance_;
   // Running, no cursor shows over the saver.
   wc.hCursor = mode_ == TSaverMode::Run ? nullptr : LoadCursorW(nullptr, IDC_ARROW);
@@ -131,22 +132,6 @@ std::string TWin32Saver::FailureText() const {
 void TWin32Saver::Report(std::string_view line) {
   std::string ignored;
   WriteText(TStream::Error, line, ignored);
-}
-
-LRESULT CALLBACK TWin32Saver::WindowProcedure(HWND window, UINT message, WPARAM wparam,
-                                              LPARAM lparam) {
-  // A message's parameters and a window's user data are pointers carried as integers.
-  // NOLINTBEGIN(performance-no-int-to-ptr)
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TWin32Saver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  // NOLINTEND(performance-no-int-to-ptr)
-  if (self == nullptr || self->window_ != window) {
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
-  return self->Handle(message, wparam, lparam);
 }
 
 bool TWin32Saver::EndsTheSaver(UINT message, WPARAM wparam, LPARAM lparam) {

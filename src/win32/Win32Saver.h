@@ -19,6 +19,7 @@
 #include "MessageWait.h"
 #include "RunTime.h"
 #include "ScaledPresenter.h"
+#include "WindowProcedure.h"
 
 namespace velmira {
 
@@ -60,7 +61,8 @@ class TWin32Saver final : public TLiveWindow {
   void Report(std::string_view line) override;
 
  private:
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  template <class TOwner>
+  friend LRESULT CALLBACK ForwardToOwner(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   // Running: what the user does that ends the saver. True when `message` was one such.
   bool EndsTheSaver(UINT message, WPARAM wparam, LPARAM lparam);
