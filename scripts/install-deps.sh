@@ -10,6 +10,7 @@ packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev libgif-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev
   librsvg2-bin
+  libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo wayland-protocols
 )
 windows=(g++-mingw-w64-x86-64 icoutils)
 for group in "$@"; do
@@ -20,6 +21,7 @@ for group in "$@"; do
         "${windows[@]}" googletest wine wine64
         python3 libgtest-dev libbenchmark-dev
         xvfb xauth libxtst-dev libxdamage-dev
+        weston xdotool
         gifsicle imagemagick
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;

@@ -18,19 +18,24 @@ class TPixelPacking {
            (red >> std::countr_zero(red)) == 0xFFU && (green >> std::countr_zero(green)) == 0xFFU &&
            (blue >> std::countr_zero(blue)) == 0xFFU;
   }
-  constexpr TPixelPacking(std::uint32_t red_mask, std::uint32_t green_mask, std::uint32_t blue_mask)
+  // `opaque`: bits every pixel has set, such as an alpha byte that a format without alpha
+  // ignores but a picture taken of it may read.
+  constexpr TPixelPacking(std::uint32_t red_mask, std::uint32_t green_mask, std::uint32_t blue_mask,
+                          std::uint32_t opaque = 0)
       : red_(std::countr_zero(red_mask)),
         green_(std::countr_zero(green_mask)),
-        blue_(std::countr_zero(blue_mask)) {}
+        blue_(std::countr_zero(blue_mask)),
+        opaque_(opaque) {}
 
   constexpr std::uint32_t Pack(TColor c) const {
-    return RedOf(c) << red_ | GreenOf(c) << green_ | BlueOf(c) << blue_;
+    return RedOf(c) << red_ | GreenOf(c) << green_ | BlueOf(c) << blue_ | opaque_;
   }
 
  private:
   int red_;
   int green_;
   int blue_;
+  std::uint32_t opaque_;
 };
 
 }  // namespace velmira
