@@ -21,7 +21,7 @@ for group in "$@"; do
         "${windows[@]}" googletest wine wine64
         python3 libgtest-dev libbenchmark-dev
         xvfb xauth libxtst-dev libxdamage-dev
-        weston xdotool
+        weston
         gifsicle imagemagick
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;
