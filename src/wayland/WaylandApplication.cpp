@@ -2,6 +2,7 @@
 // WaylandApplication.cpp: what the live loop asks of a window, on Wayland.
 #include "WaylandApplication.h"
 
+#include "QuitSignals.h"
 #include "UserLocale.h"
 
 namespace velmira {
@@ -16,6 +17,7 @@ bool TWaylandApplication::Open(std::string& error) {
 }
 
 bool TWaylandApplication::CreateMainForm(std::string& error) {
+  if (TQuitSignals::Requested()) return true;  // Run ends at once
   form_ = std::make_unique<TMainForm>(run_time_);
   if (!window_.Create(connection_, *form_, error) ||
       !buffers_.Create(connection_.Shm(), *form_, error)) {
@@ -33,6 +35,7 @@ bool TWaylandApplication::CreateMainForm(std::string& error) {
 }
 
 int TWaylandApplication::Run(std::optional<std::chrono::milliseconds> limit) {
+  if (form_ == nullptr) return 0;  // SIGINT or SIGTERM came while it started
   TLiveLoop loop{*form_, *this};
   loop_ = &loop;
   const int code = loop.Run(limit);

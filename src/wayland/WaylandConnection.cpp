@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FdWait.h"
+#include "QuitSignals.h"
 
 namespace velmira {
 
@@ -54,6 +55,8 @@ bool TWaylandConnection::Open(std::string& error) {
     return false;
   }
   Roundtrip();
+  // Asked to end while it connected: the program ends with code 0 without a window.
+  if (TQuitSignals::Requested()) return true;
   if (const std::string failure = Failure(); !failure.empty()) {
     error = failure;
     return false;

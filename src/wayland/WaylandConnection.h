@@ -25,7 +25,8 @@ class TWaylandConnection {
   TWaylandConnection& operator=(TWaylandConnection&&) = delete;
 
   // Connects to the compositor WAYLAND_DISPLAY names and binds its globals; false, with `error`,
-  // when none answers or it lacks what a window needs.
+  // when none answers or it lacks what a window needs. True, with the globals perhaps unbound,
+  // when SIGINT or SIGTERM came meanwhile.
   bool Open(std::string& error);
 
   wl_display* Display() const { return display_; }
