@@ -235,10 +235,13 @@ class SeatTest : public WaylandTest {
         const auto g = observer_->Geometry(output);
         x += g.X;
         y += g.Y;
-        // weston's X11 back end follows the X pointer once it has entered its window; outside
-        // it, no cursor shows in the pictures.
-        observer_->MovePointer(g.X + g.Width / 2, g.Y + g.Height / 2);
+        // weston's X11 back end follows the X pointer once it has entered its window. Its
+        // cursor waits in the output's corner farthest from the window, out of the pictures.
         observer_->MovePointer(g.X + g.Width + 10, g.Y + g.Height + 10);
+        const bool left = x - g.X + 529 / 2 > g.Width / 2;
+        const bool top = y - g.Y + 401 / 2 > g.Height / 2;
+        observer_->MovePointer(g.X + (left ? 5 : g.Width - 30), g.Y + (top ? 5 : g.Height - 30));
+        std::this_thread::sleep_for(200ms);  // for weston to draw it there
         return true;
       }
       std::this_thread::sleep_for(50ms);
