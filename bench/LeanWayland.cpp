@@ -135,8 +135,10 @@ constexpr wl_buffer_listener kBuffer{&Release};
 class TTileBoxes {
  public:
   void Add(int x, int y) {
-    int& t = touched_[static_cast<std::size_t>(y / kTile * kTilesX + x / kTile)];
-    Box& b = boxes_[static_cast<std::size_t>(y / kTile * kTilesX + x / kTile)];
+    const std::size_t tile = static_cast<std::size_t>(y / kTile) * std::size_t{kTilesX} +
+                             static_cast<std::size_t>(x / kTile);
+    int& t = touched_[tile];
+    Box& b = boxes_[tile];
     if (t == 0) {
       t = 1;
       b = {x, y, x + 1, y + 1};
@@ -263,7 +265,13 @@ int main(int argc, char** argv) {
       wl_display_dispatch_pending(display);
       if (stop != 0 || ready == 0 || closed) break;
     }
-    TBuffer* b = !buffers[0].busy ? &buffers[0] : !buffers[1].busy ? &buffers[1] : nullptr;
+    TBuffer* b = nullptr;
+    for (TBuffer& candidate : buffers) {
+      if (!candidate.busy) {
+        b = &candidate;
+        break;
+      }
+    }
     if (b == nullptr) continue;  // both held: this frame is skipped
     // The dots this buffer showed go; the surface's go in the damage.
     for (const int p : b->dots) {

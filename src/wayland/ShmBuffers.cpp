@@ -110,9 +110,10 @@ void TShmBuffers::Refresh(const TForm& form, TBuffer& buffer) const {
       const TImage& image = *images[i];
       const TBitmap* picture = image.Picture();
       if (picture == nullptr) continue;
-      std::uint32_t* origin = buffer.Pixels + image.Top * width_ + image.Left;
+      const std::ptrdiff_t stride = width_;
+      std::uint32_t* origin = buffer.Pixels + image.Top * stride + image.Left;
       for (const TPixelPos p : buffer.Stale[i]) {
-        origin[p.Y * width_ + p.X] = kPacking.Pack(picture->Pixel(p.X, p.Y));
+        origin[p.Y * stride + p.X] = kPacking.Pack(picture->Pixel(p.X, p.Y));
       }
     }
   }
