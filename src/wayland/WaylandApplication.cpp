@@ -24,10 +24,7 @@ bool TWaylandApplication::CreateMainForm(std::string& error) {
     return false;
   }
   pointer_.emplace(*form_);
-  if (connection_.Seat() != nullptr) {
-    pointer_->Attach(connection_.Seat(), connection_.Compositor(), connection_.Shm(),
-                     window_.Surface());
-  }
+  FollowSeat();
   // libdecor finds its plugin and the compositor's shell in this round.
   connection_.Roundtrip();
   error = Fatal();
@@ -41,6 +38,14 @@ int TWaylandApplication::Run(std::optional<std::chrono::milliseconds> limit) {
   const int code = loop.Run(limit);
   loop_ = nullptr;
   return code;
+}
+
+void TWaylandApplication::FollowSeat() {
+  // A seat may come at any time, and none may be there at all.
+  if (connection_.Seat() != nullptr && !pointer_->Attached()) {
+    pointer_->Attach(connection_.Seat(), connection_.Compositor(), connection_.Shm(),
+                     window_.Surface());
+  }
 }
 
 std::string TWaylandApplication::Fatal() const {
@@ -64,6 +69,7 @@ void TWaylandApplication::WaitAndDispatch(std::optional<TClockTime> until) {
     pointer_->Detach();
     connection_.DropSeat();
   }
+  FollowSeat();
   // What waited for the first configure, or for a buffer the compositor held.
   if (window_.Configured()) buffers_.Show(*form_, window_.Surface());
 }

@@ -45,6 +45,7 @@ class TWaylandApplication final : private TLiveWindow {
   std::string FailureText() const override;
   // Why the program cannot go on, or empty.
   std::string Fatal() const;
+  void FollowSeat();
 
   TSystemClock clock_;
   TRunTime run_time_;

@@ -97,22 +97,14 @@ void TWaylandConnection::DropSeat() {
   seat_ = nullptr;
 }
 
-bool TWaylandConnection::DispatchQueued() {
-  // Until the queue is empty the display cannot be read; whatever waits there is handled first.
-  bool dispatched = false;
-  while (wl_display_prepare_read(display_) != 0) {
-    if (wl_display_dispatch_pending(display_) < 0) return true;
-    dispatched = true;
-  }
-  return dispatched;
-}
-
 TWaylandConnection::TWake TWaylandConnection::WaitAndDispatch(std::optional<TClockTime> until) {
   if (wl_display_get_error(display_) != 0) return TWake::Events;
-  const bool queued = DispatchQueued();
-  if (wl_display_get_error(display_) != 0) {
-    wl_display_cancel_read(display_);
-    return TWake::Events;
+  // Until the queue is empty the display cannot be read; whatever waits there is handled first,
+  // and then there is no sleep.
+  bool queued = false;
+  while (wl_display_prepare_read(display_) != 0) {
+    if (wl_display_dispatch_pending(display_) < 0) return TWake::Events;  // Failure() says why
+    queued = true;
   }
   // A full socket (EAGAIN) is sent on the next pass; any other failure ends the connection,
   // which the read below reports.

@@ -57,7 +57,6 @@ class TWaylandConnection {
   static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                      std::uint32_t version);
   static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
-  bool DispatchQueued();
 
   std::string name_;
   wl_display* display_ = nullptr;

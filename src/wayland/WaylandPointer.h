@@ -29,6 +29,7 @@ class TWaylandPointer {
   void Attach(wl_seat* seat, wl_compositor* compositor, wl_shm* shm, wl_surface* surface);
   // Lets go of the seat, which is about to go: whatever is held counts as released.
   void Detach();
+  bool Attached() const { return seat_ != nullptr; }
 
  private:
   static void Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
