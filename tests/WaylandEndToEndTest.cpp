@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -157,6 +158,31 @@ TEST_P(SeatlessSignalTest, EndsWithCodeZeroAndSaysNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SeatlessSignalTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& tp) { return tp.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+// Without a session bus, nothing on its behalf may start one (dbus-launch would, for libdbus,
+// where an X display is named): a dbus-launch found first on the PATH says if it was asked.
+TEST_F(SeatlessTest, StartsNoSessionBusWithoutOne) {
+  const std::string bin = dir_.Path() + "/bin";
+  const std::string asked = dir_.Path() + "/dbus-launch-was-asked";
+  std::filesystem::create_directory(bin);
+  {
+    std::ofstream fake{bin + "/dbus-launch"};
+    fake << "#!/bin/sh\ntouch '" << asked << "'\nexit 1\n";
+  }
+  std::filesystem::permissions(bin + "/dbus-launch", std::filesystem::perms::owner_all);
+  ASSERT_TRUE(weston_ && weston_->Running()) << (weston_ ? weston_->Log() : "");
+  std::vector<std::string> env = weston_->ClientEnvironment();
+  env.emplace_back("DISPLAY=:424242");
+  env.emplace_back("PATH=" + bin + ":/usr/bin:/bin");
+  env.emplace_back("VELMIRA_BACKEND=wayland");
+  env.emplace_back("WAYLAND_DEBUG=client");
+  pid_ = test::StartProgram(kVelmira, {}, env, log_);
+  ASSERT_GT(pid_, 0);
+  EXPECT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
+  EXPECT_FALSE(std::filesystem::exists(asked));
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0);
+}
 
 TEST_F(SeatlessTest, LosingTheCompositorIsOneLineAndCode1) {
   Start(false);

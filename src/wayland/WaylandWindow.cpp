@@ -2,9 +2,26 @@
 // WaylandWindow.cpp: the surface, libdecor's frame around it, and what the compositor asks.
 #include "WaylandWindow.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
 namespace velmira {
 
 namespace {
+// libdecor's decorations ask the session bus for the cursor theme. With no bus named and none at
+// $XDG_RUNTIME_DIR/bus, libdbus would start dbus-launch for it where DISPLAY is set, and with
+// it a bus that outlives the program: such a look-up is told there is no bus instead.
+void KeepTheSessionBusUnstarted() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
+    struct stat bus {};
+    if (stat((std::string{runtime} + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode)) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
 // libdecor keeps the window behind its context, so the context's error reaches it through this.
 TWaylandWindow* window_of_context = nullptr;
 
@@ -46,6 +63,7 @@ bool TWaylandWindow::Create(const TWaylandConnection& connection, const TForm& f
   frame_listener.commit = &TWaylandWindow::Commit;
   frame_listener.dismiss_popup = &TWaylandWindow::DismissPopup;
   window_of_context = this;
+  KeepTheSessionBusUnstarted();
   decor_ = libdecor_new(connection.Display(), &decor_listener);
   if (decor_ == nullptr) {
     error = "cannot start libdecor";
