@@ -74,6 +74,18 @@ int Threads(int pid) {
   return ec ? -1 : static_cast<int>(std::distance(tasks, std::filesystem::directory_iterator{}));
 }
 
+// The program's threads once they settle: pango, which libdecor draws the title with, reads the
+// fonts in a thread of its own for a moment after the start. Waits up to 5 s for one thread.
+int SettledThreads(int pid) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  int threads = Threads(pid);
+  while (threads != 1 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(10ms);
+    threads = Threads(pid);
+  }
+  return threads;
+}
+
 class WaylandTest : public ::testing::Test {
  protected:
   explicit WaylandTest(bool seat) : dir_(seat ? "wayland-seat" : "wayland") {}
@@ -121,7 +133,7 @@ TEST_F(SeatlessTest, RunsAndDrawsWithoutASeatOnOneThread) {
   EXPECT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
   const std::string said = test::ReadText(log_);
   ASSERT_EQ(said.find("\"wl_seat\""), std::string::npos) << "this weston has a seat";
-  EXPECT_EQ(Threads(pid_), 1);
+  EXPECT_EQ(SettledThreads(pid_), 1);
 
   int width = 0;
   int height = 0;
@@ -318,7 +330,7 @@ TEST_F(SeatTest, DescribesItsWindowDrawsItAndClosesFromTheTitleBar) {
   test::ExpectMovingGreyStarsInsideTheMargin(test::Crop(first, width, x - g.X, y - g.Y),
                                              test::Crop(second, width, x - g.X, y - g.Y), 529, 401,
                                              kButtonFace);
-  EXPECT_EQ(Threads(pid_), 1);
+  EXPECT_EQ(SettledThreads(pid_), 1);
 
   // The close button is the title bar's last, at its right end above the client area.
   Click(x + 529 - 12, y - 12);
