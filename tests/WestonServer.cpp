@@ -25,10 +25,12 @@ constexpr int kMarginWidth = 8;  // at the left and the top; the surface is 512 
 WestonServer::WestonServer(const std::string& x_display, bool debug) {
   const std::string& dir = runtime_.Path();
   if (dir.empty() || ::chmod(dir.c_str(), 0700) != 0) return;
-  // No panel and no idle blanking; the background is a colour no star or margin has.
+  // No panel, no idle blanking and no animation (a window that zooms in or a screen that fades
+  // in shows other pixels for a while); the background is a colour no star or margin has.
   {
     std::ofstream ini{dir + "/weston.ini"};
-    ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff204080\n";
+    ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff204080\n"
+           "animation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n";
   }
   std::vector<std::string> args{
       x_display.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
