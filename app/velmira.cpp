@@ -12,12 +12,13 @@
 #include "QuitSignals.h"
 #include "ScreenSaver.h"
 #include "StandardOutput.h"
+#include "WaylandApplication.h"
 #include "X11Application.h"
 
 namespace {
 constexpr std::string_view kHowToEnd =
     "Close the window, or press\nCtrl-C in the terminal it was started from, to end it.\n";
-constexpr bool kWaylandBuilt = false;
+constexpr bool kWaylandBuilt = true;
 
 // Runs the star field on one window system: its exit code, or nothing when that system cannot
 // be reached (`error` says why) and the next may be tried.
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
         code = RunOn<velmira::TX11Application>(error);
         break;
       case velmira::TBackend::Wayland:
+        code = RunOn<velmira::TWaylandApplication>(error);
         break;
     }
     if (code) return *code;

@@ -12,6 +12,7 @@ packages=(
   cmake g++ make pkg-config
   libpng-dev libgif-dev libxcb1-dev libxcb-shm0-dev libxcb-icccm4-dev
   librsvg2-bin
+  libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo wayland-protocols
 )
 # GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests.
 windows=(g++-mingw-w64-x86-64 icoutils googletest wine wine64 xvfb python3)
@@ -22,6 +23,7 @@ for group in "$@"; do
       packages+=(
         "${windows[@]}" libgtest-dev libbenchmark-dev
         xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
+        weston
         gifsicle imagemagick
         xscreensaver
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils

@@ -51,10 +51,17 @@ void ExpectMovingGreyStarsInsideTheMargin(XObserver& observer, unsigned long win
   const auto first = observer.Capture(window, width, height);
   std::this_thread::sleep_for(300ms);
   const auto second = observer.Capture(window, width, height);
+  WriteRgbPng(png, second, width, height);
+  ExpectMovingGreyStarsInsideTheMargin(first, second, width, height, margin);
+}
+
+void ExpectMovingGreyStarsInsideTheMargin(const std::vector<std::uint32_t>& first,
+                                          const std::vector<std::uint32_t>& second, int width,
+                                          int height, std::uint32_t margin) {
   ASSERT_EQ(width, 529);
   ASSERT_EQ(height, 401);
-  WriteRgbPng(png, second, width, height);
-
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_EQ(second.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   int lit = 0;
   int moved = 0;
   int not_grey = 0;

@@ -34,6 +34,11 @@ void ExpectAFixedClientArea(XObserver& observer, unsigned long window, long icon
 void ExpectMovingGreyStarsInsideTheMargin(XObserver& observer, unsigned long window,
                                           std::uint32_t margin, const std::string& png);
 
+// The same, for two pictures of the client area (0xRRGGBB, row by row) taken 300 ms apart.
+void ExpectMovingGreyStarsInsideTheMargin(const std::vector<std::uint32_t>& first,
+                                          const std::vector<std::uint32_t>& second, int width,
+                                          int height, std::uint32_t margin);
+
 // After some seconds, the rate title says about 20 frames a second, with `separator`.
 void ExpectTheRateNearTwenty(XObserver& observer, unsigned long window,
                              const std::string& separator);

@@ -18,8 +18,8 @@ class TPixelPacking {
            (red >> std::countr_zero(red)) == 0xFFU && (green >> std::countr_zero(green)) == 0xFFU &&
            (blue >> std::countr_zero(blue)) == 0xFFU;
   }
-  // `opaque`: bits set in every pixel, as an alpha channel (a canvas's, a 32-bit visual's) that
-  // must say opaque.
+  // `opaque`: bits set in every pixel, as an alpha byte that must say opaque (a canvas's, a
+  // 32-bit visual's), or that a format without alpha ignores but a picture taken of it may read.
   constexpr TPixelPacking(std::uint32_t red_mask, std::uint32_t green_mask, std::uint32_t blue_mask,
                           std::uint32_t opaque = 0)
       : red_(std::countr_zero(red_mask)),

@@ -28,6 +28,7 @@ sigset_t QuitSet() {
 }  // namespace
 
 void TQuitSignals::InstallBlocked() {
+  if (installed) return;  // the mask from before the first call is the one to wait with
   struct sigaction action {};
   action.sa_handler = RequestQuit;
   sigemptyset(&action.sa_mask);

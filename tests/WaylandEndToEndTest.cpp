@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: MIT
+// WaylandEndToEndTest.cpp: the real velmira on a private weston, watched from outside: through
+// its protocol log (WAYLAND_DEBUG=client) for the titles and the window's description, the
+// compositor's pixels for what it shows, and X11 input into weston's window for the mouse;
+// on weston's headless back end, which has no seat at all, it must run all the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "TestSupport.h"
+#include "WestonServer.h"
+#include "WindowChecks.h"
+#include "XObserver.h"  // Xlib too
+
+namespace velmira {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kVelmira = VELMIRA_PATH;
+constexpr std::uint32_t kButtonFace = 0xF0F0F0;
+
+// Every title the program gave its toplevel so far, in order, from its protocol log.
+std::vector<std::string> Titles(const std::string& log) {
+  static const std::regex kSetTitle{R"re(xdg_toplevel@\d+\.set_title\("([^"]*)"\))re"};
+  const std::string text = test::ReadText(log);
+  std::vector<std::string> titles;
+  for (std::sregex_iterator m{text.begin(), text.end(), kSetTitle}, end; m != end; ++m) {
+    titles.push_back((*m)[1]);
+  }
+  return titles;
+}
+
+// Waits up to `timeout` for a title after the first `seen` that satisfies `pred`; the last title.
+template <class Pred>
+std::string WaitForTitle(const std::string& log, std::size_t seen,
+                         std::chrono::milliseconds timeout, Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto titles = Titles(log);
+    for (std::size_t i = seen; i < titles.size(); ++i) {
+      if (pred(titles[i])) return titles[i];
+    }
+    if (std::chrono::steady_clock::now() >= end) return titles.empty() ? "" : titles.back();
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+// Waits until the program blocks SIGINT and SIGTERM, as its first act; before, the signals'
+// default action would end it whatever it does.
+bool WaitUntilSignalsBlocked(int pid) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  do {
+    const std::string status = test::ReadText("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("SigBlk:");
+    if (at != std::string::npos) {
+      const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+      const unsigned long long quit = 1ULL << (SIGINT - 1) | 1ULL << (SIGTERM - 1);
+      if ((blocked & quit) == quit) return true;
+    }
+    std::this_thread::sleep_for(1ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+int Threads(int pid) {
+  std::error_code ec;
+  const std::filesystem::directory_iterator tasks{"/proc/" + std::to_string(pid) + "/task", ec};
+  return ec ? -1 : static_cast<int>(std::distance(tasks, std::filesystem::directory_iterator{}));
+}
+
+// The program's threads once they settle: pango, which libdecor draws the title with, reads the
+// fonts in a thread of its own for a moment after the start. Waits up to 5 s for one thread.
+int SettledThreads(int pid) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  int threads = Threads(pid);
+  while (threads != 1 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(10ms);
+    threads = Threads(pid);
+  }
+  return threads;
+}
+
+class WaylandTest : public ::testing::Test {
+ protected:
+  explicit WaylandTest(bool seat) : dir_(seat ? "wayland-seat" : "wayland") {}
+
+  void TearDown() override {
+    if (pid_ > 0) test::WaitProgram(pid_, 0);
+    if (HasFailure()) {
+      dir_.Keep();
+      std::cerr << "velmira's output (kept in " << dir_.Path() << "):\n"
+                << test::ReadText(log_).substr(0, 20'000) << "\nweston's:\n"
+                << (weston_ ? weston_->Log() : "") << "\n";
+    }
+  }
+
+  // Starts velmira on the compositor, with its protocol logged when `debug`.
+  void Start(bool debug) {
+    ASSERT_TRUE(weston_ && weston_->Running())
+        << "weston did not start: " << (weston_ ? weston_->Log() : "");
+    std::vector<std::string> env = weston_->ClientEnvironment();
+    env.emplace_back(debug ? "WAYLAND_DEBUG=client" : "WAYLAND_DEBUG");
+    env.emplace_back("VELMIRA_BACKEND");
+    pid_ = test::StartProgram(kVelmira, {}, env, log_);
+    ASSERT_GT(pid_, 0);
+  }
+  int Finish(int timeout_ms = 5000) {
+    const int code = test::WaitProgram(pid_, timeout_ms);
+    pid_ = -1;
+    return code;
+  }
+
+  test::TempDir dir_;
+  std::string log_ = dir_.Path() + "/velmira.log";
+  std::unique_ptr<test::WestonServer> weston_;
+  int pid_ = -1;
+};
+
+// weston on its headless back end: no seat, no input, only outputs in memory.
+class SeatlessTest : public WaylandTest {
+ protected:
+  SeatlessTest() : WaylandTest(false) { weston_ = std::make_unique<test::WestonServer>("", true); }
+};
+
+TEST_F(SeatlessTest, RunsAndDrawsWithoutASeatOnOneThread) {
+  Start(true);
+  EXPECT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
+  const std::string said = test::ReadText(log_);
+  ASSERT_EQ(said.find("\"wl_seat\""), std::string::npos) << "this weston has a seat";
+  EXPECT_EQ(SettledThreads(pid_), 1);
+
+  int width = 0;
+  int height = 0;
+  std::string error;
+  const auto first = test::Screenshot(*weston_, width, height, error);
+  ASSERT_FALSE(first.empty()) << error;
+  std::this_thread::sleep_for(300ms);
+  const auto second = test::Screenshot(*weston_, width, height, error);
+  ASSERT_FALSE(second.empty()) << error;
+  test::WriteRgbPng(dir_.Path() + "/output.png", second, width, height);
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(test::FindClientArea(second, width, height, kButtonFace, x, y));
+  test::ExpectMovingGreyStarsInsideTheMargin(
+      test::Crop(first, width, x, y), test::Crop(second, width, x, y), 529, 401, kButtonFace);
+
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0);
+}
+
+class SeatlessSignalTest : public SeatlessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SeatlessSignalTest, EndsWithCodeZeroAndSaysNothing) {
+  // At once, while it connects, and once it runs.
+  for (const auto delay : {0ms, 5ms, 500ms}) {
+    Start(false);
+    ASSERT_TRUE(WaitUntilSignalsBlocked(pid_));
+    std::this_thread::sleep_for(delay);
+    ::kill(pid_, GetParam());
+    ASSERT_EQ(Finish(), 0) << delay.count() << " ms";
+    ASSERT_EQ(test::ReadText(log_), "") << delay.count() << " ms";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SeatlessSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& tp) { return tp.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+// Without a session bus, nothing on its behalf may start one (dbus-launch would, for libdbus,
+// where an X display is named): a dbus-launch found first on the PATH says if it was asked.
+TEST_F(SeatlessTest, StartsNoSessionBusWithoutOne) {
+  const std::string bin = dir_.Path() + "/bin";
+  const std::string asked = dir_.Path() + "/dbus-launch-was-asked";
+  std::filesystem::create_directory(bin);
+  {
+    std::ofstream fake{bin + "/dbus-launch"};
+    fake << "#!/bin/sh\ntouch '" << asked << "'\nexit 1\n";
+  }
+  std::filesystem::permissions(bin + "/dbus-launch", std::filesystem::perms::owner_all);
+  ASSERT_TRUE(weston_ && weston_->Running()) << (weston_ ? weston_->Log() : "");
+  std::vector<std::string> env = weston_->ClientEnvironment();
+  env.emplace_back("DISPLAY=:424242");
+  env.emplace_back("PATH=" + bin + ":/usr/bin:/bin");
+  env.emplace_back("VELMIRA_BACKEND=wayland");
+  env.emplace_back("WAYLAND_DEBUG=client");
+  pid_ = test::StartProgram(kVelmira, {}, env, log_);
+  ASSERT_GT(pid_, 0);
+  EXPECT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
+  EXPECT_FALSE(std::filesystem::exists(asked));
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(SeatlessTest, LosingTheCompositorIsOneLineAndCode1) {
+  Start(false);
+  std::this_thread::sleep_for(500ms);
+  weston_->Kill();
+  EXPECT_EQ(Finish(), 1);
+  EXPECT_EQ(test::ReadText(log_), std::string{"velmira: lost the connection to the Wayland "
+                                              "compositor '"} +
+                                      test::WestonServer::kSocket + "'\n");
+}
+
+TEST_F(SeatlessTest, NoCompositorIsOneLineAndCode1) {
+  weston_.reset();
+  const test::TempDir runtime{"no-compositor"};
+  pid_ = test::StartProgram(kVelmira, {},
+                            {"XDG_RUNTIME_DIR=" + runtime.Path(), "WAYLAND_DISPLAY=nowhere",
+                             "VELMIRA_BACKEND=wayland", "DISPLAY"},
+                            log_);
+  EXPECT_EQ(Finish(), 1);
+  const std::string said = test::ReadText(log_);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.rfind("velmira: no Wayland compositor at 'nowhere'", 0), 0U) << said;
+}
+
+// weston as a window of a private Xvfb, whose pointer XTest moves and presses.
+class SeatTest : public WaylandTest {
+ protected:
+  SeatTest() : WaylandTest(true) {}
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.Running()) << "Xvfb did not start";
+    weston_ = std::make_unique<test::WestonServer>(xvfb_.Display(), false);
+    observer_ = std::make_unique<test::XObserver>(xvfb_.Display());
+    ASSERT_TRUE(observer_->Connected());
+    ASSERT_TRUE(weston_->Running()) << weston_->Log();
+  }
+  void TearDown() override {
+    WaylandTest::TearDown();
+    observer_.reset();
+  }
+
+  // weston's output window on the X server.
+  Window OutputWindow() {
+    ::Display* d = XOpenDisplay(xvfb_.Display().c_str());
+    if (d == nullptr) return 0;
+    Window found = 0;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (found == 0 && std::chrono::steady_clock::now() < end) {
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+          XWindowAttributes a;
+          if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable &&
+              a.width == test::WestonServer::kWidth) {
+            found = children[i];
+          }
+        }
+        if (children != nullptr) XFree(children);
+      }
+      if (found == 0) std::this_thread::sleep_for(10ms);
+    }
+    XCloseDisplay(d);
+    return found;
+  }
+
+  // Waits for velmira's window on the output: the client area's place on the X screen.
+  bool FindWindow(Window output, int& x, int& y) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    int width = 0;
+    int height = 0;
+    do {
+      const auto pixels = observer_->Capture(output, width, height);
+      if (!pixels.empty() && test::FindClientArea(pixels, width, height, kButtonFace, x, y)) {
+        const auto g = observer_->Geometry(output);
+        x += g.X;
+        y += g.Y;
+        // weston's X11 back end follows the X pointer once it has entered its window. Its
+        // cursor waits in the output's corner farthest from the window, out of the pictures.
+        observer_->MovePointer(g.X + g.Width + 10, g.Y + g.Height + 10);
+        const bool left = x - g.X + 529 / 2 > g.Width / 2;
+        const bool top = y - g.Y + 401 / 2 > g.Height / 2;
+        observer_->MovePointer(g.X + (left ? 5 : g.Width - 30), g.Y + (top ? 5 : g.Height - 30));
+        std::this_thread::sleep_for(200ms);  // for weston to draw it there
+        return true;
+      }
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
+  void Click(int x, int y, unsigned button = 1) {
+    observer_->MovePointer(x, y);
+    observer_->Button(button, true);
+    observer_->Button(button, false);
+  }
+
+  test::XvfbServer xvfb_;
+  std::unique_ptr<test::XObserver> observer_;
+};
+
+TEST_F(SeatTest, DescribesItsWindowDrawsItAndClosesFromTheTitleBar) {
+  const Window output = OutputWindow();
+  ASSERT_NE(output, 0U);
+  Start(true);
+  EXPECT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
+  const auto titles = Titles(log_);
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.front(), "MainForm");
+  const std::string said = test::ReadText(log_);
+  EXPECT_NE(said.find("set_app_id(\"org.velmira.velmira\")"), std::string::npos);
+  // Whatever the decorations add, the least and the greatest size are one.
+  static const std::regex kSizes{R"(set_(min|max)_size\((\d+), (\d+)\))"};
+  std::string last_min;
+  std::string last_max;
+  for (std::sregex_iterator m{said.begin(), said.end(), kSizes}, end; m != end; ++m) {
+    ((*m)[1] == "min" ? last_min : last_max) = (*m)[2].str() + "x" + (*m)[3].str();
+  }
+  EXPECT_FALSE(last_min.empty());
+  EXPECT_EQ(last_min, last_max);
+
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(FindWindow(output, x, y));
+  int width = 0;
+  int height = 0;
+  const auto g = observer_->Geometry(output);
+  const auto first = observer_->Capture(output, width, height);
+  std::this_thread::sleep_for(300ms);
+  const auto second = observer_->Capture(output, width, height);
+  test::WriteRgbPng(dir_.Path() + "/output.png", second, width, height);
+  test::ExpectMovingGreyStarsInsideTheMargin(test::Crop(first, width, x - g.X, y - g.Y),
+                                             test::Crop(second, width, x - g.X, y - g.Y), 529, 401,
+                                             kButtonFace);
+  EXPECT_EQ(SettledThreads(pid_), 1);
+
+  // The close button is the title bar's last, at its right end above the client area.
+  Click(x + 529 - 12, y - 12);
+  EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(SeatTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
+  const Window output = OutputWindow();
+  ASSERT_NE(output, 0U);
+  Start(true);
+  ASSERT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(FindWindow(output, x, y));
+
+  // The margin is not the surface, nor does the right button count.
+  observer_->MovePointer(x + 3, y + 3);
+  observer_->Button(1, true);
+  std::size_t seen = Titles(log_).size();
+  EXPECT_FALSE(test::IsPoints(WaitForTitle(log_, seen, 700ms, test::IsPoints)));
+  observer_->Button(1, false);
+  observer_->MovePointer(x + 200, y + 150);
+  observer_->Button(3, true);
+  EXPECT_FALSE(test::IsPoints(WaitForTitle(log_, seen, 700ms, test::IsPoints)));
+  observer_->Button(3, false);
+
+  seen = Titles(log_).size();
+  observer_->Button(1, true);
+  const std::string points = WaitForTitle(log_, seen, 2s, test::IsPoints);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(points, m, test::kPointsTitle)) << points;
+  EXPECT_EQ(std::stoll(m[1]) % 100, 0);
+  // Released outside weston's window altogether, the release still reaches the surface.
+  observer_->MovePointer(test::WestonServer::kWidth + 15, test::WestonServer::kHeight + 40);
+  seen = Titles(log_).size();
+  observer_->Button(1, false);
+  EXPECT_TRUE(test::IsRate(WaitForTitle(log_, seen, 2s, test::IsRate)));
+  // And it stays so.
+  seen = Titles(log_).size();
+  EXPECT_FALSE(test::IsPoints(WaitForTitle(log_, seen, 1s, test::IsPoints)));
+
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0);
+}
+
+}  // namespace
+}  // namespace velmira

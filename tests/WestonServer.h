@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// WestonServer.h: a private weston compositor for a test, with the pixman renderer and a
+// runtime folder of its own: on the headless back end (no seat), or on the X11 back end as a
+// window of an X server, whose core pointer is then its seat.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace velmira::test {
+
+class WestonServer {
+ public:
+  static constexpr const char* kSocket = "velmira-test";
+  static constexpr int kWidth = 1000;
+  static constexpr int kHeight = 700;
+
+  // Headless when `x_display` is empty, else a window on that X display. With `debug`, clients
+  // may take screenshots (weston-screenshooter).
+  WestonServer(const std::string& x_display, bool debug);
+  ~WestonServer();
+  WestonServer(const WestonServer&) = delete;
+  WestonServer& operator=(const WestonServer&) = delete;
+  WestonServer(WestonServer&&) = delete;
+  WestonServer& operator=(WestonServer&&) = delete;
+
+  // Whether it started and listens on its socket; else Log() says why.
+  bool Running() const { return running_; }
+  pid_t Pid() const { return pid_; }
+  const std::string& RuntimeDir() const { return runtime_.Path(); }
+  // What a client needs in its environment to reach this compositor, and nothing else.
+  std::vector<std::string> ClientEnvironment() const;
+  std::string Log() const;
+  // Ends it at once, as a crash would.
+  void Kill();
+
+ private:
+  TempDir runtime_{"weston"};
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+// Takes a picture of the compositor's output with weston-screenshooter (the server must have
+// been started with `debug`): 0xRRGGBB pixels row by row, empty on failure (with `error`).
+std::vector<std::uint32_t> Screenshot(const WestonServer& weston, int& width, int& height,
+                                      std::string& error);
+
+// Where the client area of a velmira window is in a picture of the whole output: the top-left
+// corner of the 529 × 401 area whose 8-pixel margin is `margin` around a surface that is not.
+bool FindClientArea(const std::vector<std::uint32_t>& pixels, int width, int height,
+                    std::uint32_t margin, int& x, int& y);
+// The 529 × 401 pixels at (x, y) of a picture `width` pixels wide.
+std::vector<std::uint32_t> Crop(const std::vector<std::uint32_t>& pixels, int width, int x, int y);
+
+}  // namespace velmira::test
