@@ -365,8 +365,9 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithCode1) {
   for (const std::vector<std::string>& env :
        {std::vector<std::string>{"DISPLAY", "WAYLAND_DISPLAY", "VELMIRA_BACKEND"},
         {"DISPLAY=:999", "WAYLAND_DISPLAY", "VELMIRA_BACKEND"},
-        // Wayland is asked for where this build has none: as if no compositor were there.
-        {"DISPLAY=:999", "WAYLAND_DISPLAY=wayland-99", "VELMIRA_BACKEND=wayland"}}) {
+        // Wayland asked for where no compositor is, nor a runtime folder to look for one in.
+        {"DISPLAY=:999", "WAYLAND_DISPLAY=wayland-99", "VELMIRA_BACKEND=wayland",
+         "XDG_RUNTIME_DIR"}}) {
     const int pid = test::StartProgram(kVelmira, {}, env, log);
     EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
     const std::string said = Slurp(log);

@@ -216,7 +216,7 @@ TEST_F(SeatlessTest, NoCompositorIsOneLineAndCode1) {
   EXPECT_EQ(Finish(), 1);
   const std::string said = test::ReadText(log_);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_EQ(said.rfind("velmira: no Wayland compositor at 'nowhere'", 0), 0U) << said;
+  EXPECT_EQ(said.rfind("velmira: no display: no Wayland compositor at 'nowhere'", 0), 0U) << said;
 }
 
 // weston as a window of a private Xvfb, whose pointer XTest moves and presses.

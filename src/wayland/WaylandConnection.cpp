@@ -42,6 +42,15 @@ bool TWaylandConnection::Open(std::string& error) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   name_ = name != nullptr && *name != '\0' ? name : "wayland-0";
   const std::string& shown = name_;
+  // A relative name is looked for in XDG_RUNTIME_DIR; without one libwayland would say so on
+  // standard error itself, beside our line.
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((socket == nullptr || *socket == '\0') && name_.front() != '/' &&
+      (runtime == nullptr || *runtime == '\0')) {
+    error = "no Wayland compositor at '" + shown + "': XDG_RUNTIME_DIR is not set";
+    return false;
+  }
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
     error = "no Wayland compositor at '" + shown + "': " + std::strerror(errno);
