@@ -12,34 +12,17 @@
 #include <ctime>
 #include <vector>
 
+#include "LeanPacing.h"
+
 namespace {
 
-constexpr int kWidth = 529;
-constexpr int kHeight = 401;
-constexpr long kFrameNs = 50'000'000;
-
-volatile std::sig_atomic_t stop = 0;
-extern "C" void Stop(int /*signal*/) {
-  stop = 1;
-}
-
-timespec Add(timespec t, long ns) {
-  t.tv_nsec += ns;
-  while (t.tv_nsec >= 1'000'000'000) {
-    t.tv_nsec -= 1'000'000'000;
-    ++t.tv_sec;
-  }
-  return t;
-}
-
-timespec Until(const timespec& deadline) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  long long ns =
-      (deadline.tv_sec - now.tv_sec) * 1'000'000'000LL + (deadline.tv_nsec - now.tv_nsec);
-  if (ns < 0) ns = 0;
-  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-}
+using lean::Add;
+using lean::kFrameNs;
+using lean::kHeight;
+using lean::kWidth;
+using lean::stop;
+using lean::Stop;
+using lean::Until;
 
 }  // namespace
 

@@ -22,35 +22,19 @@
 #include <cstring>
 #include <ctime>
 
+#include "LeanPacing.h"
+
 namespace {
 
-constexpr int kWidth = 529;
-constexpr int kHeight = 401;
-constexpr int kDots = 93;
-constexpr long kFrameNs = 50'000'000;
-
-volatile std::sig_atomic_t stop = 0;
-extern "C" void Stop(int /*signal*/) {
-  stop = 1;
-}
-
-timespec Add(timespec t, long ns) {
-  t.tv_nsec += ns;
-  while (t.tv_nsec >= 1'000'000'000) {
-    t.tv_nsec -= 1'000'000'000;
-    ++t.tv_sec;
-  }
-  return t;
-}
-
-timespec Until(const timespec& deadline) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  long long ns =
-      (deadline.tv_sec - now.tv_sec) * 1'000'000'000LL + (deadline.tv_nsec - now.tv_nsec);
-  if (ns < 0) ns = 0;
-  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-}
+using lean::Add;
+using lean::kDots;
+using lean::kFrameNs;
+using lean::kHeight;
+using lean::kWidth;
+using lean::stop;
+using lean::Stop;
+using lean::TTitles;
+using lean::Until;
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -59,25 +43,6 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   std::free(reply);
   return atom;
 }
-
-// velmira's read-out: its frames and its 100 ms ticks, from the same start.
-class TTitles {
- public:
-  // The title after frame `frame` (1, 2, ...), or null when it does not change.
-  const char* After(long frame) {
-    const long ticks = 1 + frame / 2;
-    if (ticks % 5 != 0) return nullptr;
-    char text[64];
-    std::snprintf(text, sizeof text, "Velmira (%.1f fps) 3.1415926536",
-                  static_cast<double>(frame) / (static_cast<double>(ticks) / 10.0));
-    if (std::strcmp(text, shown_) == 0) return nullptr;
-    std::memcpy(shown_, text, sizeof text);
-    return shown_;
-  }
-
- private:
-  char shown_[64] = "MainForm";
-};
 
 }  // namespace
 
