@@ -21,7 +21,6 @@ using lean::kFrameNs;
 using lean::kHeight;
 using lean::kWidth;
 using lean::stop;
-using lean::Stop;
 using lean::Until;
 
 }  // namespace
@@ -48,14 +47,7 @@ int main() {
   xcb_map_window(c, window);
   xcb_flush(c);
 
-  std::signal(SIGTERM, Stop);
-  std::signal(SIGINT, Stop);
-  sigset_t quit;
-  sigemptyset(&quit);
-  sigaddset(&quit, SIGTERM);
-  sigaddset(&quit, SIGINT);
-  sigset_t unblocked;
-  sigprocmask(SIG_BLOCK, &quit, &unblocked);
+  const sigset_t unblocked = lean::BlockStopSignals();
 
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);

@@ -22,6 +22,20 @@ extern "C" inline void Stop(int /*signal*/) {
   stop = 1;
 }
 
+// Stop on SIGTERM or SIGINT, which from now on come in only where the program waits with the
+// mask this returns (a ppoll's).
+inline sigset_t BlockStopSignals() {
+  std::signal(SIGTERM, Stop);
+  std::signal(SIGINT, Stop);
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGTERM);
+  sigaddset(&quit, SIGINT);
+  sigset_t unblocked;
+  sigprocmask(SIG_BLOCK, &quit, &unblocked);
+  return unblocked;
+}
+
 inline timespec Add(timespec t, long ns) {
   t.tv_nsec += ns;
   while (t.tv_nsec >= 1'000'000'000) {

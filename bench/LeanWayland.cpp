@@ -31,7 +31,6 @@ using lean::kFrameNs;
 using lean::kHeight;
 using lean::kWidth;
 using lean::stop;
-using lean::Stop;
 using lean::TTitles;
 using lean::Until;
 
@@ -140,14 +139,7 @@ int main(int argc, char** argv) {
     titles = titles || std::strcmp(argv[i], "--title") == 0;
     pixel_damage = pixel_damage || std::strcmp(argv[i], "--pixel-damage") == 0;
   }
-  std::signal(SIGTERM, Stop);
-  std::signal(SIGINT, Stop);
-  sigset_t quit;
-  sigemptyset(&quit);
-  sigaddset(&quit, SIGTERM);
-  sigaddset(&quit, SIGINT);
-  sigset_t unblocked;
-  sigprocmask(SIG_BLOCK, &quit, &unblocked);
+  const sigset_t unblocked = lean::BlockStopSignals();
 
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {

@@ -32,7 +32,6 @@ using lean::kFrameNs;
 using lean::kHeight;
 using lean::kWidth;
 using lean::stop;
-using lean::Stop;
 using lean::TTitles;
 using lean::Until;
 
@@ -86,14 +85,7 @@ int main(int argc, char** argv) {
   xcb_map_window(c, window);
   xcb_flush(c);
 
-  std::signal(SIGTERM, Stop);
-  std::signal(SIGINT, Stop);
-  sigset_t quit;
-  sigemptyset(&quit);
-  sigaddset(&quit, SIGTERM);
-  sigaddset(&quit, SIGINT);
-  sigset_t unblocked;
-  sigprocmask(SIG_BLOCK, &quit, &unblocked);
+  const sigset_t unblocked = lean::BlockStopSignals();
 
   std::array<int, kDots> at{};
   std::array<xcb_rectangle_t, std::size_t{2} * kDots> rects{};
