@@ -104,22 +104,22 @@ void TLiveLoop::Present() {
   }
 }
 
-void TLiveLoop::ReportOnce(const char* what, std::string_view reason) {
-  for (const char*& slot : reported_) {
-    if (slot == what) return;
-    if (slot == nullptr) {
-      slot = what;
-      std::string line = "velmira: ";
-      line += what;
-      if (!reason.empty()) {
-        line += ": ";
-        line += reason;
-      }
-      line += '\n';
-      view_.Report(line);
-      return;
-    }
+void TLiveLoop::Fail(std::string why) {
+  if (quit_) return;
+  Quit(1);
+  failure_ = std::move(why);
+}
+
+void TLiveLoop::ReportOnce(std::string_view what, std::string_view reason) {
+  if (!reported_.First(what)) return;
+  std::string line = "velmira: ";
+  line += what;
+  if (!reason.empty()) {
+    line += ": ";
+    line += reason;
   }
+  line += '\n';
+  view_.Report(line);
 }
 
 }  // namespace velmira

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Components.h"
+#include "ReportOnce.h"
 #include "TimerSchedule.h"
 
 namespace velmira {
@@ -76,13 +77,12 @@ class TLiveWindow : public TLiveView {
 class TLiveLoop {
  public:
   using TNow = TClockTime (*)();
+  static TClockTime SteadyNow() { return std::chrono::steady_clock::now(); }
 
   // `now` reads the clock; steady_clock's unless a test gives its own.
   TLiveLoop(TForm& form, TLiveWindow& window, TNow now = SteadyNow);
   // A loop on a view alone is driven from outside (Start and Step); its Run returns at once.
   TLiveLoop(TForm& form, TLiveView& view, TNow now = SteadyNow);
-
-  TForm& Form() { return form_; }
 
   // Runs until Quit, or until `limit` has passed; returns Quit's code (0 after a limit).
   int Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
@@ -93,9 +93,15 @@ class TLiveLoop {
   std::optional<TClockTime> WakeAt() const { return schedule_.WakeAt(end_); }
   void Step();
 
-  // From the back end while it dispatches. The code is what Run returns.
+  // From the back end while it dispatches. The code is what Run returns; the first reason to
+  // end stands.
   void Quit(int code = 0);
+  // The window system failed for good (a lost connection): ends with code 1 and `why`, which
+  // the program says in one line.
+  void Fail(std::string why);
   bool Quitting() const { return quit_; }
+  // Why the loop failed; empty unless Fail ended it.
+  const std::string& Failure() const { return failure_; }
   // The window must be shown whole: an expose, a restore, a change of the margin's colour.
   void Repaint() { everything_ = true; }
 
@@ -107,11 +113,9 @@ class TLiveLoop {
   void Present();
 
   // A failure that may recur every frame, said once for each `what`.
-  void ReportOnce(const char* what, std::string_view reason);
+  void ReportOnce(std::string_view what, std::string_view reason);
 
  private:
-  static TClockTime SteadyNow() { return std::chrono::steady_clock::now(); }
-
   TForm& form_;
   TLiveView& view_;
   TLiveWindow* window_ = nullptr;  // null when driven from outside
@@ -122,10 +126,11 @@ class TLiveLoop {
   bool started_ = false;
   bool quit_ = false;
   int exit_code_ = 0;
+  std::string failure_;
   bool everything_ = true;
   std::uint64_t shown_caption_ = 0;
   bool caption_shown_ = false;
-  std::array<const char*, 8> reported_{};
+  TReportOnce reported_;
 };
 
 }  // namespace velmira

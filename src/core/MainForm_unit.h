@@ -18,13 +18,6 @@ struct TStarPoint {
 
 constexpr int StarCount = 100;
 
-// What the window takes from the platform's run-time library.
-struct TRunTime {
-  const TClock& Clock;
-  TRandom Random;
-  TNumberFormat NumberFormat;
-};
-
 class TMainForm : public TForm {
  public:
   // Creates the window from its definition and runs FormCreate.

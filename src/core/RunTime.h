@@ -28,8 +28,12 @@ class TSystemClock final : public TClock {
 class TRandom {
  public:
   std::uint32_t RandSeed = 0;
+  // Mixed into every seed: 0 (the time of day alone) for the windowed program; for a screen
+  // saver something that differs between the copies a daemon starts at once, one a monitor,
+  // so that no two monitors show the same stars (see SeedMixOf).
+  std::uint32_t SeedMix = 0;
 
-  void Randomize(const TClock& clock) { RandSeed = clock.TimeOfDayUtcMs(); }
+  void Randomize(const TClock& clock) { RandSeed = clock.TimeOfDayUtcMs() ^ SeedMix; }
   // A whole number in [0, range).
   std::int32_t Random(std::int32_t range) {
     RandSeed = RandSeed * 134775813U + 1U;
@@ -38,6 +42,20 @@ class TRandom {
     return static_cast<std::int32_t>(product >> 32U);
   }
 };
+
+// A seed mix from what sets a copy of the program apart (a window's id, a monitor's place):
+// well spread, so that neighbouring ids give unrelated fields, and 0 only for 0.
+constexpr std::uint32_t SeedMixOf(std::uint64_t salt) {
+  if (salt == 0) return 0;
+  // SplitMix64's finaliser.
+  salt ^= salt >> 30U;
+  salt *= 0xBF58476D1CE4E5B9ULL;
+  salt ^= salt >> 27U;
+  salt *= 0x94D049BB133111EBULL;
+  salt ^= salt >> 31U;
+  const auto mix = static_cast<std::uint32_t>(salt ^ (salt >> 32U));
+  return mix == 0 ? 1U : mix;
+}
 
 // Truncation toward zero, as pixel positions and grey levels are taken from real numbers.
 constexpr std::int64_t Trunc(double value) {
@@ -64,6 +82,13 @@ class TNumberFormat {
   std::array<char, 8> separator_{};
   std::size_t separator_length_ = 0;
   std::array<char, 128> text_{};
+};
+
+// What the main window takes from the platform's run-time library.
+struct TRunTime {
+  const TClock& Clock;
+  TRandom Random;
+  TNumberFormat NumberFormat;
 };
 
 }  // namespace velmira

@@ -1,28 +1,105 @@
 // SPDX-License-Identifier: MIT
-// WindowPicture.h: a form's client area in a back end's 32-bit picture of its window: all of
-// it (the margin, with each image's bitmap over it), as every live back end shows it on the
-// first frame, an expose or a restore; or only the pixels that changed, gathered into boxes.
+// WindowPicture.h: the one way every presenter brings its picture of a form's window up to
+// date: a back end's 32-bit pixels (its own memory, a shared-memory buffer, a DIB section, a
+// canvas's image data), updated from each frame's damage. The layout says how the form lands
+// in the picture: its client area at a scale (1 as designed; a whole factor on a scaled output,
+// every pixel a block of device pixels; a fraction, each pixel mapped to whole device pixels;
+// below 1, averaged by area so that no star is lost) with the margin beyond it; or the star
+// field alone, centred on black, as a screen saver shows it. The work of a frame grows with the
+// pixels that changed, not with the picture's size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "Components.h"
 #include "DamageTiles.h"
 #include "LiveLoop.h"
 #include "PixelPacking.h"
+#include "ScaledField.h"
 
 namespace velmira {
 
-// `pixels` holds `height` rows of `width` pixels, each row `stride` pixels after the one before;
-// the margin is `margin`, the colour the window system gives the form's colour.
+// Device pixels per pixel of the form, as a fraction: {2, 1} on an output scaled by 2, {3, 2}
+// at 150 %, {1, 2} for a window shown at half its size.
+struct TScale {
+  int Numerator = 1;
+  int Denominator = 1;
+
+  bool IsWhole() const { return Denominator > 0 && Numerator % Denominator == 0; }
+  int Whole() const { return Denominator > 0 ? Numerator / Denominator : 0; }
+  // A length of `logical` pixels in device pixels, rounded down.
+  int Device(int logical) const {
+    return static_cast<int>(static_cast<long long>(logical) * Numerator / Denominator);
+  }
+  friend bool operator==(TScale, TScale) = default;
+};
+
+struct TPictureLayout {
+  enum class TKind {
+    Window,  // the client area at Scale from the picture's top-left corner, the margin beyond
+    Field,   // the image FieldImage alone, centred on black, scaled to fit the picture
+  };
+  TKind Kind = TKind::Window;
+  TScale Scale;
+  std::size_t FieldImage = 0;  // in the form's images
+
+  static TPictureLayout Window(TScale scale = {}) { return {TKind::Window, scale, 0}; }
+  static TPictureLayout Field(std::size_t image) { return {TKind::Field, {}, image}; }
+};
+
+class TWindowPicture {
+ public:
+  // A picture of `width` × `height` device pixels; `margin` is the colour the window system
+  // gives the form's colour (unused by a field alone, which stands on black).
+  TWindowPicture(const TForm& form, TPictureLayout layout, int width, int height,
+                 TPixelPacking packing, TColor margin);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const TPictureLayout& Layout() const { return layout_; }
+  // Where the form's client area (Window) or the field (Field) lands, in device pixels.
+  TRect Placement() const;
+
+  // The client-area point a device pixel of the picture shows, for the mouse; nothing for a
+  // pixel outside the form (the margin beyond a tiled window's client area, say).
+  std::optional<TPixelPos> ClientPoint(int device_x, int device_y) const;
+
+  // The whole picture, from the form as it is now. `pixels` holds Height() rows of Width()
+  // pixels, each row `stride` pixels after the one before.
+  void PaintAll(std::uint32_t* pixels, std::ptrdiff_t stride) const;
+  // Brings a picture that showed the form as it was before this frame up to date with the
+  // frame's damage, and returns the boxes of device pixels that changed (at most one per tile
+  // of TDamageTiles; valid until the next call). A damage of everything paints it all and
+  // returns the whole picture as one box.
+  std::span<const TRect> Update(const TFrameDamage& damage, std::uint32_t* pixels,
+                                std::ptrdiff_t stride);
+  // The device pixels of `box` worked out again from the form as it is now: for a picture
+  // that missed frames (a buffer the window system held), given the boxes they changed.
+  void Refresh(TRect box, std::uint32_t* pixels, std::ptrdiff_t stride) const;
+
+ private:
+  void RefreshWindow(TRect box, std::uint32_t* pixels, std::ptrdiff_t stride) const;
+  TColor ClientPixel(int x, int y) const;
+
+  const TForm& form_;
+  TPictureLayout layout_;
+  int width_;
+  int height_;
+  TPixelPacking packing_;
+  TColor margin_;
+  std::optional<TScaledField> field_;  // for a field alone
+  TDamageTiles tiles_;
+  std::vector<TRect> boxes_;
+};
+
+// The form's client area at scale 1, as before TWindowPicture; kept while presenters move
+// over to it.
 void PaintWindow(const TForm& form, TColor margin, TPixelPacking packing, std::uint32_t* pixels,
                  int width, int height, std::ptrdiff_t stride);
-
-// Stores the pixels of the form's images that `damage` lists into the picture and appends the
-// boxes of the client area that hold them to `boxes` (one per tile of `tiles` that any touched).
-// Nothing for a damage of everything: only PaintWindow shows that.
 void CopyDamage(const TForm& form, const TFrameDamage& damage, TPixelPacking packing,
                 std::uint32_t* pixels, std::ptrdiff_t stride, TDamageTiles& tiles,
                 std::vector<TRect>& boxes);

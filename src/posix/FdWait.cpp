@@ -12,8 +12,8 @@
 
 namespace velmira {
 
-TFdWake WaitForFd(int fd, std::optional<TClockTime> until) {
-  if (TQuitSignals::Requested()) return TFdWake::Signal;
+TFdWake WaitForFd(int fd, std::optional<TClockTime> until, TFdReady ready) {
+  if (TQuitSignals::Received() != 0) return TFdWake::Signal;
   timespec limit{};
   if (until) {
     const auto left = *until - std::chrono::steady_clock::now();
@@ -23,12 +23,13 @@ TFdWake WaitForFd(int fd, std::optional<TClockTime> until) {
     limit.tv_nsec = static_cast<long>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
   }
-  pollfd connection{fd, POLLIN, 0};
-  const int ready = ::ppoll(&connection, 1, until ? &limit : nullptr, TQuitSignals::Unblocked());
-  if (ready == 0) return TFdWake::Deadline;
-  if (ready < 0)
-    return errno == EINTR && TQuitSignals::Requested() ? TFdWake::Signal : TFdWake::Deadline;
-  return TFdWake::Input;
+  pollfd watched{fd, static_cast<short>(ready == TFdReady::Readable ? POLLIN : POLLOUT), 0};
+  const int count = ::ppoll(&watched, 1, until ? &limit : nullptr, TQuitSignals::Unblocked());
+  if (count == 0) return TFdWake::Deadline;
+  if (count < 0) {
+    return errno == EINTR && TQuitSignals::Received() != 0 ? TFdWake::Signal : TFdWake::Deadline;
+  }
+  return TFdWake::Ready;
 }
 
 }  // namespace velmira

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// FdWait.h: the one sleep of the POSIX back ends: a ppoll on the window system's descriptor
-// until a deadline, with SIGINT and SIGTERM let in only for its duration.
+// FdWait.h: the one sleep of the POSIX programs: a ppoll on one descriptor (a window system's
+// connection to read, a file to write) until a deadline, with SIGINT and SIGTERM let in only
+// for its duration.
 #pragma once
 
 #include <optional>
@@ -11,11 +12,13 @@ namespace velmira {
 
 enum class TFdWake {
   Deadline,  // `until` came (or had passed already)
-  Input,     // the descriptor is readable, hung up or failed: reading it tells which
-  Signal,    // SIGINT or SIGTERM arrived
+  Ready,     // the descriptor is ready, hung up or failed: using it tells which
+  Signal,    // SIGINT or SIGTERM arrived (or had already)
 };
 
+enum class TFdReady { Readable, Writable };
+
 // `until` empty: no deadline. The signals must be blocked (TQuitSignals::InstallBlocked).
-TFdWake WaitForFd(int fd, std::optional<TClockTime> until);
+TFdWake WaitForFd(int fd, std::optional<TClockTime> until, TFdReady ready = TFdReady::Readable);
 
 }  // namespace velmira

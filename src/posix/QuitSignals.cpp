@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
-// QuitSignals.cpp: a flag raised from the signal handler.
+// QuitSignals.cpp: a flag raised from the signal handler, or, inside a section that may block,
+// the end of the process from the handler itself.
 #include "QuitSignals.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace velmira {
 
 namespace {
 volatile std::sig_atomic_t quit_requested = 0;  // the signal's number
+volatile std::sig_atomic_t letting_in = 0;      // inside a TLetSignalsIn section
+volatile std::sig_atomic_t end_by_raising = 0;  // TSignalEnding::Raise
 sigset_t unblocked;
 sigset_t before;
 struct sigaction before_int {};
 struct sigaction before_term {};
 bool installed = false;
-
-extern "C" void RequestQuit(int signal) {
-  quit_requested = signal;
-}
 
 sigset_t QuitSet() {
   sigset_t set;
@@ -25,13 +25,34 @@ sigset_t QuitSet() {
   sigaddset(&set, SIGTERM);
   return set;
 }
+
+extern "C" void RequestQuit(int signal) {
+  quit_requested = signal;
+  if (letting_in == 0) return;
+  // Only async-signal-safe calls from here on.
+  if (end_by_raising != 0) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    raise(signal);
+  }
+  _exit(0);
+}
 }  // namespace
 
-void TQuitSignals::InstallBlocked() {
+void TQuitSignals::InstallBlocked(TSignalEnding ending) {
+  end_by_raising = ending == TSignalEnding::Raise ? 1 : 0;
   if (installed) return;  // the mask from before the first call is the one to wait with
   struct sigaction action {};
   action.sa_handler = RequestQuit;
   sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
   action.sa_flags = 0;  // no SA_RESTART: a wait ends when a signal comes
   sigaction(SIGINT, &action, &before_int);
   sigaction(SIGTERM, &action, &before_term);
@@ -41,11 +62,6 @@ void TQuitSignals::InstallBlocked() {
   unblocked = before;
   sigdelset(&unblocked, SIGINT);
   sigdelset(&unblocked, SIGTERM);
-}
-
-void TQuitSignals::Unblock() {
-  const sigset_t quit = QuitSet();
-  pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
 void TQuitSignals::Restore() {
@@ -60,12 +76,31 @@ const sigset_t* TQuitSignals::Unblocked() {
   return &unblocked;
 }
 
-bool TQuitSignals::Requested() {
-  return quit_requested != 0;
-}
-
 int TQuitSignals::Received() {
   return quit_requested;
+}
+
+void TQuitSignals::RaiseReceived() {
+  const int signal = quit_requested;
+  if (signal == 0) return;
+  std::signal(signal, SIG_DFL);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signal);
+  pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+  std::raise(signal);
+}
+
+TLetSignalsIn::TLetSignalsIn() {
+  letting_in = 1;
+  const sigset_t quit = QuitSet();
+  pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
+}
+
+TLetSignalsIn::~TLetSignalsIn() {
+  const sigset_t quit = QuitSet();
+  pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+  letting_in = 0;
 }
 
 }  // namespace velmira

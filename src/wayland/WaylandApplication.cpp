@@ -17,7 +17,7 @@ bool TWaylandApplication::Open(std::string& error) {
 }
 
 bool TWaylandApplication::CreateMainForm(std::string& error) {
-  if (TQuitSignals::Requested()) return true;  // Run ends at once
+  if ((TQuitSignals::Received() != 0)) return true;  // Run ends at once
   form_ = std::make_unique<TMainForm>(run_time_);
   if (!window_.Create(connection_, *form_, error) ||
       !buffers_.Create(connection_.Shm(), *form_, error)) {

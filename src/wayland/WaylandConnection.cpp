@@ -65,7 +65,7 @@ bool TWaylandConnection::Open(std::string& error) {
   }
   Roundtrip();
   // Asked to end while it connected: the program ends with code 0 without a window.
-  if (TQuitSignals::Requested()) return true;
+  if ((TQuitSignals::Received() != 0)) return true;
   if (const std::string failure = Failure(); !failure.empty()) {
     error = failure;
     return false;
@@ -119,14 +119,14 @@ TWaylandConnection::TWake TWaylandConnection::WaitAndDispatch(std::optional<TClo
   // which the read below reports.
   wl_display_flush(display_);
   const TFdWake wake = WaitForFd(wl_display_get_fd(display_), queued ? TClockTime{} : until);
-  if (wake == TFdWake::Input) {
+  if (wake == TFdWake::Ready) {
     wl_display_read_events(display_);
   } else {
     wl_display_cancel_read(display_);
   }
   wl_display_dispatch_pending(display_);
   if (wake == TFdWake::Signal) return TWake::Signal;
-  return wake == TFdWake::Input || queued ? TWake::Events : TWake::Deadline;
+  return wake == TFdWake::Ready || queued ? TWake::Events : TWake::Deadline;
 }
 
 void TWaylandConnection::Roundtrip() {

@@ -174,11 +174,11 @@ bool DispatchAll(xcb_connection_t* connection, bool incoming, TX11EventSink& sin
 }  // namespace
 
 TFdWake TX11Connection::WaitAndDispatch(std::optional<TClockTime> until, TX11EventSink& sink) {
-  if (DispatchAll(connection_, false, sink)) return TFdWake::Input;
+  if (DispatchAll(connection_, false, sink)) return TFdWake::Ready;
   const bool late = until && *until <= std::chrono::steady_clock::now();
   const TFdWake wake = Wait(until);
   // A loop that is always late still reads what the server sent.
-  if (wake == TFdWake::Input || (wake == TFdWake::Deadline && late)) {
+  if (wake == TFdWake::Ready || (wake == TFdWake::Deadline && late)) {
     DispatchAll(connection_, true, sink);
   }
   return wake;
