@@ -12,13 +12,16 @@
 #include "QuitSignals.h"
 #include "ScreenSaver.h"
 #include "StandardOutput.h"
-#include "WaylandApplication.h"
+#include "UserLocale.h"
 #include "X11Application.h"
+#if VELMIRA_WAYLAND_BUILT
+#include "LiveApplication.h"
+#include "WaylandApplication.h"
+#endif
 
 namespace {
 constexpr std::string_view kHowToEnd =
     "Close the window, or press\nCtrl-C in the terminal it was started from, to end it.\n";
-constexpr bool kWaylandBuilt = true;
 
 // Runs the star field on one window system: its exit code, or nothing when that system cannot
 // be reached (`error` says why) and the next may be tried.
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   }
   const velmira::TBackendChoice choice =
       velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
-                              std::getenv("VELMIRA_BACKEND"), kWaylandBuilt);
+                              std::getenv("VELMIRA_BACKEND"), VELMIRA_WAYLAND_BUILT != 0);
   if (!choice.Refused.empty()) {
     std::fprintf(stderr, "velmira: VELMIRA_BACKEND is x11 or wayland, not '%.*s'\n",
                  static_cast<int>(choice.Refused.size()), choice.Refused.data());
@@ -73,9 +76,20 @@ int main(int argc, char** argv) {
       case velmira::TBackend::X11:
         code = RunOn<velmira::TX11Application>(error);
         break;
-      case velmira::TBackend::Wayland:
-        code = RunOn<velmira::TWaylandApplication>(error);
+      case velmira::TBackend::Wayland: {
+#if VELMIRA_WAYLAND_BUILT
+        velmira::TWaylandApplication back_end;
+        velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
+        const velmira::TEnding ending = application.Run();
+        if (ending.Unreachable) {
+          error = ending.Failure;
+          break;
+        }
+        if (!ending.Failure.empty()) std::fprintf(stderr, "velmira: %s\n", ending.Failure.c_str());
+        code = ending.Code;
+#endif
         break;
+      }
     }
     if (code) return *code;
   }

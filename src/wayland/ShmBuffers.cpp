@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// ShmBuffers.cpp: one memfd, three buffers, release tracking and the damage of each.
+// ShmBuffers.cpp: one memfd, its buffers, and what the ring says of each.
 #include "ShmBuffers.h"
 
 #include <sys/mman.h>
@@ -8,143 +8,104 @@
 #include <cerrno>
 #include <cstring>
 
-#include "WindowPicture.h"
-
 namespace velmira {
 
 namespace {
 constexpr wl_buffer_listener kBufferListener{&TShmBuffers::Released};
-// A buffer unused for longer than this many frames of stars is redrawn whole instead.
-constexpr std::size_t kStaleCapacity = 2 * TBitmap::kDamageCapacity;
 }  // namespace
 
 TShmBuffers::~TShmBuffers() {
-  for (TBuffer& b : buffers_) {
-    if (b.Buffer != nullptr) wl_buffer_destroy(b.Buffer);
-  }
-  if (memory_ != nullptr) munmap(memory_, bytes_);
+  Free();
 }
 
-bool TShmBuffers::Create(wl_shm* shm, const TForm& form, std::string& error) {
-  width_ = form.ClientWidth;
-  height_ = form.ClientHeight;
-  const std::size_t one = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
-  bytes_ = one * kCount;
+void TShmBuffers::Free() {
+  // A buffer the compositor still shows stays on the surface until the next is attached.
+  for (TBuffer& b : buffers_) {
+    if (b.Buffer != nullptr) wl_buffer_destroy(b.Buffer);
+    b = TBuffer{};
+  }
+  if (memory_ != nullptr) munmap(memory_, bytes_);
+  memory_ = nullptr;
+  width_ = 0;
+  height_ = 0;
+}
+
+bool TShmBuffers::Make(wl_shm* shm, int width, int height, std::string& error) {
+  Free();
+  const std::size_t one = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  const std::size_t bytes = one * TBufferRing::kCount;
   const int fd = memfd_create("velmira-window", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes_)) != 0) {
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
     error = std::string{"cannot make the window's picture: "} + std::strerror(errno);
     if (fd >= 0) close(fd);
     return false;
   }
-  void* memory = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // Pages are the system's only once drawn: a buffer the compositor never makes wait for costs
+  // nothing.
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) {
     error = std::string{"cannot map the window's picture: "} + std::strerror(errno);
     close(fd);
     return false;
   }
   memory_ = memory;
-  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes_));
+  bytes_ = bytes;
+  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
   close(fd);  // the compositor has its own descriptor once the request is sent
   if (pool == nullptr) {
     error = "cannot share the window's picture with the compositor";
     return false;
   }
-  const auto images = form.Images().size();
-  for (int i = 0; i < kCount; ++i) {
-    TBuffer& b = buffers_[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < TBufferRing::kCount; ++i) {
+    TBuffer& b = buffers_[i];
     b.Owner = this;
-    b.Pixels = static_cast<std::uint32_t*>(memory_) + one / 4 * static_cast<std::size_t>(i);
-    b.Buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one) * i, width_, height_,
-                                         width_ * 4, WL_SHM_FORMAT_XRGB8888);
+    b.Index = i;
+    b.Pixels = static_cast<std::uint32_t*>(memory_) + one / 4 * i;
+    b.Buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one * i), width, height,
+                                         width * 4, WL_SHM_FORMAT_XRGB8888);
     if (b.Buffer == nullptr || wl_buffer_add_listener(b.Buffer, &kBufferListener, &b) != 0) {
       error = "cannot share the window's picture with the compositor";
       wl_shm_pool_destroy(pool);
       return false;
     }
-    b.Stale.resize(images);
-    for (auto& s : b.Stale) s.reserve(kStaleCapacity);
   }
   wl_shm_pool_destroy(pool);  // the buffers keep what they need of it
-  tiles_ = TDamageTiles{width_, height_};
+  width_ = width;
+  height_ = height;
+  ring_ = TBufferRing{width, height};
+  refused_ = false;
   return true;
 }
 
 void TShmBuffers::Released(void* data, wl_buffer* /*buffer*/) {
-  static_cast<TBuffer*>(data)->Busy = false;
-}
-
-void TShmBuffers::Note(const TForm& form, const TFrameDamage& damage) {
-  if (damage.Everything()) {
-    for (TBuffer& b : buffers_) b.WhollyStale = true;
-    unshown_whole_ = true;
-    return;
-  }
-  const auto images = form.Images();
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    const auto pixels = damage.Pixels(i);
-    if (pixels.empty()) continue;
-    for (TBuffer& b : buffers_) {
-      if (b.WhollyStale) continue;
-      std::vector<TPixelPos>& stale = b.Stale[i];
-      if (stale.size() + pixels.size() > stale.capacity()) {
-        b.WhollyStale = true;
-        continue;
-      }
-      stale.insert(stale.end(), pixels.begin(), pixels.end());
-    }
-    const TImage& image = *images[i];
-    for (const TPixelPos p : pixels) {
-      tiles_.Add({static_cast<std::int16_t>(image.Left + p.X),
-                  static_cast<std::int16_t>(image.Top + p.Y)});
-    }
-    unshown_ = true;
+  auto* buffer = static_cast<TBuffer*>(data);
+  TShmBuffers& owner = *buffer->Owner;
+  owner.ring_.Release(buffer->Index);
+  if (owner.refused_) {
+    owner.refused_ = false;
+    owner.released_after_refusal_ = true;
   }
 }
 
-void TShmBuffers::Refresh(const TForm& form, TBuffer& buffer) const {
-  if (buffer.WhollyStale) {
-    PaintWindow(form, form.Color, kPacking, buffer.Pixels, width_, height_, width_);
-  } else {
-    const auto images = form.Images();
-    for (std::size_t i = 0; i < images.size(); ++i) {
-      const TImage& image = *images[i];
-      const TBitmap* picture = image.Picture();
-      if (picture == nullptr) continue;
-      const std::ptrdiff_t stride = width_;
-      std::uint32_t* origin = buffer.Pixels + image.Top * stride + image.Left;
-      for (const TPixelPos p : buffer.Stale[i]) {
-        origin[p.Y * stride + p.X] = kPacking.Pack(picture->Pixel(p.X, p.Y));
-      }
-    }
-  }
-  buffer.WhollyStale = false;
-  for (auto& s : buffer.Stale) s.clear();
+bool TShmBuffers::TakeReleaseAfterRefusal() {
+  const bool released = released_after_refusal_;
+  released_after_refusal_ = false;
+  return released;
 }
 
-bool TShmBuffers::Show(const TForm& form, wl_surface* surface) {
-  if (!Unshown()) return true;
-  TBuffer* free = nullptr;
-  for (TBuffer& b : buffers_) {
-    if (!b.Busy) {
-      free = &b;
-      break;
-    }
+bool TShmBuffers::Show(TWindowPicture& picture, const TFrameDamage& damage, wl_surface* surface) {
+  const auto chosen = ring_.Choose();
+  if (!chosen) {
+    refused_ = true;
+    return false;
   }
-  if (free == nullptr) return false;
-  Refresh(form, *free);
-  wl_surface_attach(surface, free->Buffer, 0, 0);
-  if (unshown_whole_) {
-    wl_surface_damage_buffer(surface, 0, 0, width_, height_);
-  } else {
-    for (const TRect r : tiles_.Rects()) {
-      wl_surface_damage_buffer(surface, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-    }
+  TBuffer& b = buffers_[*chosen];
+  const auto boxes = ring_.Draw(*chosen, picture, damage, b.Pixels, width_);
+  wl_surface_attach(surface, b.Buffer, 0, 0);
+  for (const TRect r : boxes) {
+    wl_surface_damage_buffer(surface, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   }
   wl_surface_commit(surface);
-  free->Busy = true;
-  tiles_.Clear();
-  unshown_whole_ = false;
-  unshown_ = false;
   return true;
 }
 

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// ShmBuffers.h: the window's pictures in shared memory, three wl_shm buffers of one file. The
-// compositor may read a buffer until it releases it, so each frame goes into a released one:
-// first what changed since that buffer was last drawn is copied into it from the form's
-// bitmaps, then it is attached with damage of the frame's changed pixels, gathered into one
-// box per 64-pixel tile. When every buffer is still the compositor's, what changed waits for
-// the next release.
+// ShmBuffers.h: the window's pictures in shared memory: TBufferRing::kCount wl_shm buffers of
+// one file, all of one size, made again when the size changes. Each frame goes into the buffer
+// the ring chooses, brought up to date through the window's picture, and is attached with
+// damage of the pixels the frame changed. When the compositor holds every buffer the frame is
+// refused, and the loop shows everything once one is released.
 #pragma once
 
 #include <wayland-client.h>
@@ -13,18 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "Components.h"
-#include "DamageTiles.h"
+#include "BufferRing.h"
 #include "LiveLoop.h"
 #include "PixelPacking.h"
+#include "WindowPicture.h"
 
 namespace velmira {
 
 class TShmBuffers {
  public:
-  static constexpr int kCount = 3;
   // XRGB8888, which every compositor takes: blue in the low byte, and the unused byte set, so
   // that a screenshot that reads it as alpha sees an opaque window.
   static constexpr TPixelPacking kPacking{0xFF0000U, 0xFF00U, 0xFFU, 0xFF000000U};
@@ -36,16 +33,17 @@ class TShmBuffers {
   TShmBuffers(TShmBuffers&&) = delete;
   TShmBuffers& operator=(TShmBuffers&&) = delete;
 
-  // Makes the buffers for the form's client area; false, with `error`, if the system refuses.
-  bool Create(wl_shm* shm, const TForm& form, std::string& error);
+  // Buffers of `width` × `height` in place of any before; false, with `error`, if the system
+  // refuses.
+  bool Make(wl_shm* shm, int width, int height, std::string& error);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
 
-  // Remembers what changed in the form's window: everything, or the listed pixels.
-  void Note(const TForm& form, const TFrameDamage& damage);
-  // Whether anything noted is not on the surface yet.
-  bool Unshown() const { return unshown_whole_ || unshown_; }
-  // Puts what was noted on `surface` (attach, damage, commit) in a buffer the compositor
-  // released; false when it holds every one, and then the next call shows it.
-  bool Show(const TForm& form, wl_surface* surface);
+  // Puts the frame on `surface` (attach, damage, commit) in a buffer the compositor released,
+  // brought up to date through `picture`; false when it holds every one.
+  bool Show(TWindowPicture& picture, const TFrameDamage& damage, wl_surface* surface);
+  // True once after a buffer was released that a refused frame waited for.
+  bool TakeReleaseAfterRefusal();
 
   // wl_buffer.release: the compositor is done with the buffer `data` describes.
   static void Released(void* data, wl_buffer* buffer);
@@ -53,23 +51,20 @@ class TShmBuffers {
  private:
   struct TBuffer {
     TShmBuffers* Owner = nullptr;
+    std::size_t Index = 0;
     wl_buffer* Buffer = nullptr;
     std::uint32_t* Pixels = nullptr;
-    bool Busy = false;  // attached, and not released yet
-    // The pixels of each image that changed since it was last drawn, unless it is all stale.
-    bool WhollyStale = true;
-    std::vector<std::vector<TPixelPos>> Stale;
   };
-  void Refresh(const TForm& form, TBuffer& buffer) const;
+  void Free();
 
   int width_ = 0;
   int height_ = 0;
   std::size_t bytes_ = 0;
   void* memory_ = nullptr;
-  std::array<TBuffer, kCount> buffers_{};
-  TDamageTiles tiles_{0, 0};  // what changed since the surface was last committed
-  bool unshown_whole_ = true;
-  bool unshown_ = false;
+  std::array<TBuffer, TBufferRing::kCount> buffers_{};
+  TBufferRing ring_{0, 0};
+  bool refused_ = false;
+  bool released_after_refusal_ = false;
 };
 
 }  // namespace velmira

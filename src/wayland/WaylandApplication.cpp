@@ -2,42 +2,31 @@
 // WaylandApplication.cpp: what the live loop asks of a window, on Wayland.
 #include "WaylandApplication.h"
 
-#include "QuitSignals.h"
-#include "UserLocale.h"
-
 namespace velmira {
 
-TWaylandApplication::TWaylandApplication() : run_time_{clock_, TRandom{}, UserNumberFormat()} {}
-
-// The members go in reverse: the pointer, the buffers, the window, the form, the connection.
+// The members go in reverse: the picture, the pointer, the buffers, the window, the connection.
 TWaylandApplication::~TWaylandApplication() = default;
 
-bool TWaylandApplication::Open(std::string& error) {
-  return connection_.Open(error);
+TOutcome TWaylandApplication::Connect() {
+  std::string error;
+  if (!connection_.Open(error)) return TOutcome::Failed(error);
+  return TOutcome::Ok();
 }
 
-bool TWaylandApplication::CreateMainForm(std::string& error) {
-  if ((TQuitSignals::Received() != 0)) return true;  // Run ends at once
-  form_ = std::make_unique<TMainForm>(run_time_);
-  if (!window_.Create(connection_, *form_, error) ||
-      !buffers_.Create(connection_.Shm(), *form_, error)) {
-    return false;
-  }
-  pointer_.emplace(*form_);
+TOutcome TWaylandApplication::Show(TMainForm& form, TLiveLoop& loop) {
+  form_ = &form;
+  loop_ = &loop;
+  // SIGINT or SIGTERM came while it connected: the loop's first wait ends it.
+  if (connection_.Interrupted()) return TOutcome::Ok();
+  std::string error;
+  if (!window_.Create(connection_, form, error)) return TOutcome::Failed(error);
+  pointer_.emplace(form);
   FollowSeat();
   // libdecor finds its plugin and the compositor's shell in this round.
-  connection_.Roundtrip();
-  error = Fatal();
-  return error.empty();
-}
-
-int TWaylandApplication::Run(std::optional<std::chrono::milliseconds> limit) {
-  if (form_ == nullptr) return 0;  // SIGINT or SIGTERM came while it started
-  TLiveLoop loop{*form_, *this};
-  loop_ = &loop;
-  const int code = loop.Run(limit);
-  loop_ = nullptr;
-  return code;
+  if (connection_.Roundtrip() == TFdWake::Signal) return TOutcome::Ok();
+  FollowSize();
+  if (const std::string fatal = Fatal(); !fatal.empty()) return TOutcome::Failed(fatal);
+  return TOutcome::Ok();
 }
 
 void TWaylandApplication::FollowSeat() {
@@ -48,20 +37,35 @@ void TWaylandApplication::FollowSeat() {
   }
 }
 
+void TWaylandApplication::FollowSize() {
+  if (!window_.Configured() || !failure_.empty()) return;
+  connection_.TakeOutputsChanged();
+  const TSurfaceSize size = window_.Size();
+  if (shown_ == size) return;
+  picture_.reset();
+  if (!buffers_.Make(connection_.Shm(), size.DeviceWidth, size.DeviceHeight, failure_)) return;
+  picture_.emplace(*form_, TPictureLayout::Window(size.Scale), size.DeviceWidth, size.DeviceHeight,
+                   TShmBuffers::kPacking, form_->Color);
+  shown_ = size;
+  resized_ = true;
+  // Only a new size paints everything.
+  loop_->Repaint();
+}
+
 std::string TWaylandApplication::Fatal() const {
   std::string fatal = connection_.Failure();
   if (fatal.empty()) fatal = window_.Failure();
+  if (fatal.empty()) fatal = failure_;
   return fatal;
 }
 
 void TWaylandApplication::WaitAndDispatch(std::optional<TClockTime> until) {
-  const auto wake = connection_.WaitAndDispatch(until);
+  const TFdWake wake = connection_.WaitAndDispatch(until);
   if (const std::string fatal = Fatal(); !fatal.empty()) {
-    Report("velmira: " + fatal + "\n");
-    loop_->Quit(1);
+    loop_->Fail(fatal);
     return;
   }
-  if (wake == TWaylandConnection::TWake::Signal || window_.TakeCloseRequest()) {
+  if (wake == TFdWake::Signal || connection_.Interrupted() || window_.TakeCloseRequest()) {
     loop_->Quit(0);
     return;
   }
@@ -70,25 +74,33 @@ void TWaylandApplication::WaitAndDispatch(std::optional<TClockTime> until) {
     connection_.DropSeat();
   }
   FollowSeat();
-  // What waited for the first configure, or for a buffer the compositor held.
-  if (window_.Configured()) buffers_.Show(*form_, window_.Surface());
+  FollowSize();
+  // A frame that found every buffer held is shown whole once one is free.
+  if (buffers_.TakeReleaseAfterRefusal()) loop_->Repaint();
 }
 
 bool TWaylandApplication::ShowCaption(const std::string& caption) {
+  if (connection_.Interrupted()) return true;
+  const TWaylandConnection::TLogSection section{connection_};
   window_.SetTitle(caption);
   return true;
 }
 
-bool TWaylandApplication::Present(const TForm& form, const TFrameDamage& damage) {
-  buffers_.Note(form, damage);
-  // Before the first configure, or while the compositor holds every buffer, it waits: the
-  // next wake shows it. A lost connection is the wait's to report.
-  if (window_.Configured()) buffers_.Show(form, window_.Surface());
-  return true;
+bool TWaylandApplication::Present(const TForm& /*form*/, const TFrameDamage& damage) {
+  // Until the first configure there is nothing to draw on; the first buffers are made then, and
+  // everything is shown in them.
+  if (!picture_) return true;
+  const TWaylandConnection::TLogSection section{connection_};
+  if (resized_) {
+    window_.Resize(*shown_);
+    resized_ = false;
+  }
+  return buffers_.Show(*picture_, damage, window_.Surface());
 }
 
 std::string TWaylandApplication::FailureText() const {
-  return Fatal();
+  if (const std::string fatal = Fatal(); !fatal.empty()) return fatal;
+  return "the compositor holds every buffer";
 }
 
 }  // namespace velmira

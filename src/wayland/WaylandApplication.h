@@ -1,60 +1,60 @@
 // SPDX-License-Identifier: MIT
-// WaylandApplication.h: the live back end on Wayland: the form in a toplevel of its client
-// area's size, shown from shared-memory buffers, its mouse from the seat's pointer, its timers
-// and events on one thread that sleeps in one ppoll on the display between them. The shared
-// live loop drives it; the caller blocks SIGINT and SIGTERM first (TQuitSignals), and either
-// then ends it with code 0.
+// WaylandApplication.h: the live back end on Wayland: the form in a toplevel, shown from
+// shared-memory buffers at the scale of the outputs it is on, its mouse from the seat's
+// pointer, its timers and events on one thread that sleeps in one ppoll on the display between
+// them. A TLiveApplication runs it; the caller blocks SIGINT and SIGTERM first (TQuitSignals),
+// and either then ends it with code 0.
 #pragma once
 
-#include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "LiveLoop.h"
-#include "MainForm_unit.h"
-#include "RunTime.h"
+#include "LiveApplication.h"
 #include "ShmBuffers.h"
+#include "SurfaceSize.h"
 #include "WaylandConnection.h"
 #include "WaylandPointer.h"
 #include "WaylandWindow.h"
+#include "WindowPicture.h"
 
 namespace velmira {
 
-class TWaylandApplication final : private TLiveWindow {
+class TWaylandApplication final : public TLiveBackEnd {
  public:
-  TWaylandApplication();
+  TWaylandApplication() = default;
   ~TWaylandApplication() override;
   TWaylandApplication(const TWaylandApplication&) = delete;
   TWaylandApplication& operator=(const TWaylandApplication&) = delete;
   TWaylandApplication(TWaylandApplication&&) = delete;
   TWaylandApplication& operator=(TWaylandApplication&&) = delete;
 
-  // Connects to the compositor; false, with `error`, when none is reachable.
-  bool Open(std::string& error);
-  // Creates the main form and its window; false, with `error`, if the compositor refuses.
-  bool CreateMainForm(std::string& error);
-  // Runs until the window is closed, SIGINT or SIGTERM comes (code 0), the compositor is lost
-  // (code 1, said in one line) or `limit` has passed (code 0).
-  int Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
-
- private:
+  TOutcome Connect() override;
+  TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
   void WaitAndDispatch(std::optional<TClockTime> until) override;
   bool ShowCaption(const std::string& caption) override;
   bool Present(const TForm& form, const TFrameDamage& damage) override;
   std::string FailureText() const override;
+
+  // What the window's buffers measure now (none before the first configure).
+  std::optional<TSurfaceSize> Shown() const { return shown_; }
+
+ private:
   // Why the program cannot go on, or empty.
   std::string Fatal() const;
   void FollowSeat();
+  // Buffers and a picture of the size the window has now, when it changed.
+  void FollowSize();
 
-  TSystemClock clock_;
-  TRunTime run_time_;
   TWaylandConnection connection_;
-  std::unique_ptr<TMainForm> form_;
   TWaylandWindow window_;
   TShmBuffers buffers_;
   std::optional<TWaylandPointer> pointer_;
-  TLiveLoop* loop_ = nullptr;
+  std::optional<TWindowPicture> picture_;
+  std::optional<TSurfaceSize> shown_;
+  bool resized_ = false;  // the next frame goes into buffers of a new size
+  std::string failure_;   // why the buffers could not be made
+  TForm* form_ = nullptr;
+  TLiveLoop* loop_ = nullptr;  // the application's, from Show
 };
 
 }  // namespace velmira

@@ -2,12 +2,13 @@
 // WaylandConnection.cpp: connect, bind, and prepare_read / ppoll / read_events / dispatch.
 #include "WaylandConnection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "FdWait.h"
-#include "QuitSignals.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 
 namespace velmira {
 
@@ -15,6 +16,7 @@ namespace {
 // The highest version of each global the back end knows how to use.
 constexpr std::uint32_t kCompositorVersion = 4;  // wl_surface.damage_buffer
 constexpr std::uint32_t kSeatVersion = 5;
+constexpr std::uint32_t kOutputVersion = 2;  // wl_output.scale
 
 template <class T>
 T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
@@ -27,11 +29,26 @@ void Done(void* data, wl_callback* callback, std::uint32_t /*serial*/) {
   wl_callback_destroy(callback);
 }
 constexpr wl_callback_listener kDoneListener{&Done};
+
+void NoGeometry(void* /*data*/, wl_output* /*output*/, std::int32_t /*x*/, std::int32_t /*y*/,
+                std::int32_t /*width_mm*/, std::int32_t /*height_mm*/, std::int32_t /*subpixel*/,
+                const char* /*make*/, const char* /*model*/, std::int32_t /*transform*/) {}
+void NoMode(void* /*data*/, wl_output* /*output*/, std::uint32_t /*flags*/, std::int32_t /*width*/,
+            std::int32_t /*height*/, std::int32_t /*refresh*/) {}
+void NoDone(void* /*data*/, wl_output* /*output*/) {}
+void NoText(void* /*data*/, wl_output* /*output*/, const char* /*text*/) {}
+
+bool Set(const char* value) {
+  return value != nullptr && *value != '\0';
+}
 }  // namespace
 
 TWaylandConnection::~TWaylandConnection() {
   // In reverse order of binding; a connection that was lost still frees its proxies here.
+  for (const auto& output : outputs_) wl_output_destroy(output->Output);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
+  if (fractional_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractional_);
+  if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
   if (shm_ != nullptr) wl_shm_destroy(shm_);
   if (compositor_ != nullptr) wl_compositor_destroy(compositor_);
   if (registry_ != nullptr) wl_registry_destroy(registry_);
@@ -40,18 +57,20 @@ TWaylandConnection::~TWaylandConnection() {
 
 bool TWaylandConnection::Open(std::string& error) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
-  name_ = name != nullptr && *name != '\0' ? name : "wayland-0";
+  name_ = Set(name) ? name : "wayland-0";
+  logging_ = Set(std::getenv("WAYLAND_DEBUG"));
   const std::string& shown = name_;
   // A relative name is looked for in XDG_RUNTIME_DIR; without one libwayland would say so on
   // standard error itself, beside our line.
-  const char* socket = std::getenv("WAYLAND_SOCKET");
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if ((socket == nullptr || *socket == '\0') && name_.front() != '/' &&
-      (runtime == nullptr || *runtime == '\0')) {
+  if (!Set(std::getenv("WAYLAND_SOCKET")) && name_.front() != '/' &&
+      !Set(std::getenv("XDG_RUNTIME_DIR"))) {
     error = "no Wayland compositor at '" + shown + "': XDG_RUNTIME_DIR is not set";
     return false;
   }
-  display_ = wl_display_connect(nullptr);
+  {
+    const TLogSection section{*this};
+    display_ = wl_display_connect(nullptr);
+  }
   if (display_ == nullptr) {
     error = "no Wayland compositor at '" + shown + "': " + std::strerror(errno);
     return false;
@@ -63,9 +82,11 @@ bool TWaylandConnection::Open(std::string& error) {
     error = "cannot read the Wayland compositor's globals";
     return false;
   }
-  Roundtrip();
   // Asked to end while it connected: the program ends with code 0 without a window.
-  if ((TQuitSignals::Received() != 0)) return true;
+  if (Roundtrip() == TFdWake::Signal) {
+    interrupted_ = true;
+    return true;
+  }
   if (const std::string failure = Failure(); !failure.empty()) {
     error = failure;
     return false;
@@ -75,6 +96,12 @@ bool TWaylandConnection::Open(std::string& error) {
             (compositor_ == nullptr ? "wl_compositor (version 4)" : "wl_shm");
     return false;
   }
+  // A fractional scale is of use only through a viewport.
+  if (viewporter_ == nullptr && fractional_ != nullptr) {
+    wp_fractional_scale_manager_v1_destroy(fractional_);
+    fractional_ = nullptr;
+  }
+  outputs_changed_ = false;
   return true;
 }
 
@@ -89,15 +116,50 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t
   } else if (kind == wl_shm_interface.name && self->shm_ == nullptr) {
     self->shm_ = Bind<wl_shm>(registry, name, &wl_shm_interface, 1);
   } else if (kind == wl_seat_interface.name && self->seat_ == nullptr) {
-    self->seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface,
-                                version < kSeatVersion ? version : kSeatVersion);
+    self->seat_ =
+        Bind<wl_seat>(registry, name, &wl_seat_interface, std::min(version, kSeatVersion));
     self->seat_name_ = name;
+  } else if (kind == wl_output_interface.name) {
+    self->AddOutput(name, version);
+  } else if (kind == wp_viewporter_interface.name && self->viewporter_ == nullptr) {
+    self->viewporter_ = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, 1);
+  } else if (kind == wp_fractional_scale_manager_v1_interface.name &&
+             self->fractional_ == nullptr) {
+    self->fractional_ = Bind<wp_fractional_scale_manager_v1>(
+        registry, name, &wp_fractional_scale_manager_v1_interface, 1);
   }
+}
+
+void TWaylandConnection::AddOutput(std::uint32_t name, std::uint32_t version) {
+  auto output = std::make_unique<TOutput>();
+  output->Owner = this;
+  output->Name = name;
+  output->Output =
+      Bind<wl_output>(registry_, name, &wl_output_interface, std::min(version, kOutputVersion));
+  if (output->Output == nullptr) return;
+  static constexpr wl_output_listener kOutputListener{
+      &NoGeometry, &NoMode, &NoDone, &TWaylandConnection::OutputScale, &NoText, &NoText};
+  wl_output_add_listener(output->Output, &kOutputListener, output.get());
+  outputs_.push_back(std::move(output));
+  outputs_changed_ = true;
+}
+
+void TWaylandConnection::OutputScale(void* data, wl_output* /*output*/, std::int32_t factor) {
+  auto* output = static_cast<TOutput*>(data);
+  output->Scale = factor;
+  output->Owner->outputs_changed_ = true;
 }
 
 void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std::uint32_t name) {
   auto* self = static_cast<TWaylandConnection*>(data);
   if (self->seat_ != nullptr && name == self->seat_name_) self->seat_removed_ = true;
+  const auto gone = std::find_if(self->outputs_.begin(), self->outputs_.end(),
+                                 [name](const auto& output) { return output->Name == name; });
+  if (gone != self->outputs_.end()) {
+    wl_output_destroy((*gone)->Output);
+    self->outputs_.erase(gone);
+    self->outputs_changed_ = true;
+  }
 }
 
 void TWaylandConnection::DropSeat() {
@@ -106,13 +168,39 @@ void TWaylandConnection::DropSeat() {
   seat_ = nullptr;
 }
 
-TWaylandConnection::TWake TWaylandConnection::WaitAndDispatch(std::optional<TClockTime> until) {
-  if (wl_display_get_error(display_) != 0) return TWake::Events;
+void TWaylandConnection::Entered(wl_output* output, bool entered) {
+  for (const auto& o : outputs_) {
+    if (o->Output == output && o->Entered != entered) {
+      o->Entered = entered;
+      outputs_changed_ = true;
+    }
+  }
+}
+
+int TWaylandConnection::LargestScale() const {
+  const bool on_any = std::any_of(outputs_.begin(), outputs_.end(),
+                                  [](const auto& output) { return output->Entered; });
+  int largest = 1;
+  for (const auto& output : outputs_) {
+    if (output->Entered || !on_any) largest = std::max(largest, output->Scale);
+  }
+  return largest;
+}
+
+bool TWaylandConnection::TakeOutputsChanged() {
+  const bool changed = outputs_changed_;
+  outputs_changed_ = false;
+  return changed;
+}
+
+TFdWake TWaylandConnection::WaitAndDispatch(std::optional<TClockTime> until) {
+  if (wl_display_get_error(display_) != 0) return TFdWake::Ready;  // Failure() says why
+  const TLogSection section{*this};
   // Until the queue is empty the display cannot be read; whatever waits there is handled first,
   // and then there is no sleep.
   bool queued = false;
   while (wl_display_prepare_read(display_) != 0) {
-    if (wl_display_dispatch_pending(display_) < 0) return TWake::Events;  // Failure() says why
+    if (wl_display_dispatch_pending(display_) < 0) return TFdWake::Ready;
     queued = true;
   }
   // A full socket (EAGAIN) is sent on the next pass; any other failure ends the connection,
@@ -125,20 +213,22 @@ TWaylandConnection::TWake TWaylandConnection::WaitAndDispatch(std::optional<TClo
     wl_display_cancel_read(display_);
   }
   wl_display_dispatch_pending(display_);
-  if (wake == TFdWake::Signal) return TWake::Signal;
-  return wake == TFdWake::Ready || queued ? TWake::Events : TWake::Deadline;
+  return wake == TFdWake::Deadline && queued ? TFdWake::Ready : wake;
 }
 
-void TWaylandConnection::Roundtrip() {
+TFdWake TWaylandConnection::Roundtrip() {
   bool done = false;
   wl_callback* callback = wl_display_sync(display_);
   if (callback == nullptr || wl_callback_add_listener(callback, &kDoneListener, &done) != 0) {
-    return;
+    return TFdWake::Ready;
   }
+  TFdWake wake = TFdWake::Ready;
   while (!done && wl_display_get_error(display_) == 0) {
-    if (WaitAndDispatch(std::nullopt) == TWake::Signal) break;
+    wake = WaitAndDispatch(std::nullopt);
+    if (wake == TFdWake::Signal) break;
   }
   if (!done) wl_callback_destroy(callback);  // no answer may reach `done` later
+  return wake;
 }
 
 std::string TWaylandConnection::Failure() const {

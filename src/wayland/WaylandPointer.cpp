@@ -149,7 +149,15 @@ void TWaylandPointer::Enter(void* data, wl_pointer* pointer, std::uint32_t seria
 void TWaylandPointer::Leave(void* data, wl_pointer* /*pointer*/, std::uint32_t /*serial*/,
                             wl_surface* surface) {
   auto* self = static_cast<TWaylandPointer*>(data);
-  if (surface == self->surface_) self->over_surface_ = false;
+  if (surface != self->surface_) return;
+  self->over_surface_ = false;
+  // A compositor that keeps a held button's pointer for the surface it was pressed on sends no
+  // leave until the release; one that sends it now (cage) will send the release elsewhere, so
+  // the held buttons count as released where the pointer was last seen.
+  if (self->held_ != 0) {
+    self->held_ = 0;
+    self->form_.MouseCaptureLost(self->x_, self->y_);
+  }
 }
 
 void TWaylandPointer::Motion(void* data, wl_pointer* /*pointer*/, std::uint32_t /*time*/,

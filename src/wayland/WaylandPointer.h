@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // WaylandPointer.h: the seat's pointer over the window: its buttons as the form's presses and
-// releases, and the default cursor while it is over the window. The compositor keeps sending a
+// releases, and the default cursor while it is over the window. Most compositors keep sending a
 // held button's motion and release to the surface it was pressed on, wherever the pointer goes,
-// so the form's capture needs nothing more here; leaving the surface while a button is held is
-// not a release (one still comes). A pointer that goes away while buttons are held releases
-// them all.
+// and the pointer leaves it only after the release; where one lets the pointer leave with
+// buttons held (no implicit grab), no release will come, and the leave ends the held state as a
+// release does. A pointer that goes away while buttons are held releases them all.
 #pragma once
 
 #include <wayland-client.h>

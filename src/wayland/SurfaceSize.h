@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// SurfaceSize.h: the size of the window's surface and of its buffers, from what the
+// compositor says. The surface is the form's client area, or the compositor's size where it
+// gives the window one (tiled, maximised, full screen) and that is larger, with the margin
+// beyond the client area. Its buffers hold it in device pixels: at the largest whole scale of
+// the outputs the surface is on (wl_surface.set_buffer_scale), or at the compositor's
+// preferred fractional scale shown through a viewport of the surface's size; either way every
+// pixel of the form covers whole device pixels.
+#pragma once
+
+#include "WindowPicture.h"
+
+namespace velmira {
+
+struct TSizeRequest {
+  int ClientWidth = 0;  // the form's
+  int ClientHeight = 0;
+  // The compositor's size for the window, 0 where it leaves the size to the client.
+  int ConfiguredWidth = 0;
+  int ConfiguredHeight = 0;
+  // Not tiled, maximised or full screen: the compositor's size is only a suggestion.
+  bool Floating = true;
+  int OutputScale = 1;          // the largest of the outputs' (wl_output.scale)
+  int PreferredScale120 = 0;    // wp_fractional_scale_v1's, in 120ths; 0 without a viewport
+  bool OneDevicePixel = false;  // VELMIRA_SCALE=1: one device pixel per pixel
+};
+
+struct TSurfaceSize {
+  int Width = 0;  // in the surface's coordinates
+  int Height = 0;
+  TScale Scale;         // device pixels per pixel of the form
+  int BufferScale = 1;  // for wl_surface.set_buffer_scale
+  bool Viewport = false;
+  int DeviceWidth = 0;  // the buffers'
+  int DeviceHeight = 0;
+  friend bool operator==(const TSurfaceSize&, const TSurfaceSize&) = default;
+};
+
+TSurfaceSize SurfaceSizeFor(const TSizeRequest& request);
+
+// VELMIRA_SCALE's value (null when unset): whether it asks for one device pixel per pixel.
+bool OneDevicePixelAsked(const char* velmira_scale);
+
+}  // namespace velmira
