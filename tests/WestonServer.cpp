@@ -22,7 +22,7 @@ constexpr int kClientHeight = 401;
 constexpr int kMarginWidth = 8;  // at the left and the top; the surface is 512 × 384
 }  // namespace
 
-WestonServer::WestonServer(const std::string& x_display, bool debug) {
+WestonServer::WestonServer(const std::string& x_display, bool debug, int scale) {
   const std::string& dir = runtime_.Path();
   if (dir.empty() || ::chmod(dir.c_str(), 0700) != 0) return;
   // No panel, no idle blanking and no animation (a window that zooms in or a screen that fades
@@ -40,6 +40,7 @@ WestonServer::WestonServer(const std::string& x_display, bool debug) {
       "--log=" + dir + "/weston.log",
       "--width=" + std::to_string(kWidth),
       "--height=" + std::to_string(kHeight)};
+  if (scale != 1) args.push_back("--scale=" + std::to_string(scale));
   if (debug) args.emplace_back("--debug");
   std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir, "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
   env.push_back(x_display.empty() ? "DISPLAY" : "DISPLAY=" + x_display);
@@ -138,19 +139,22 @@ std::vector<std::uint32_t> Screenshot(const WestonServer& weston, int& width, in
 }
 
 bool FindClientArea(const std::vector<std::uint32_t>& pixels, int width, int height,
-                    std::uint32_t margin, int& x, int& y) {
+                    std::uint32_t margin, int& x, int& y, int scale) {
   const auto at = [&](int px, int py) {
     return pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(px)];
   };
-  const int inner_right = kMarginWidth + 512;
-  const int inner_bottom = kMarginWidth + 384;
-  for (int top = 0; top + kClientHeight <= height; ++top) {
-    for (int left = 0; left + kClientWidth <= width; ++left) {
+  const int client_width = kClientWidth * scale;
+  const int client_height = kClientHeight * scale;
+  const int margin_width = kMarginWidth * scale;
+  const int inner_right = margin_width + 512 * scale;
+  const int inner_bottom = margin_width + 384 * scale;
+  for (int top = 0; top + client_height <= height; ++top) {
+    for (int left = 0; left + client_width <= width; ++left) {
       if (at(left, top) != margin ||
-          at(left + kClientWidth - 1, top + kClientHeight - 1) != margin ||
-          at(left + kMarginWidth - 1, top + kMarginWidth - 1) != margin ||
-          at(left + kMarginWidth, top + kMarginWidth) == margin ||
+          at(left + client_width - 1, top + client_height - 1) != margin ||
+          at(left + margin_width - 1, top + margin_width - 1) != margin ||
+          at(left + margin_width, top + margin_width) == margin ||
           at(left + inner_right - 1, top + inner_bottom - 1) == margin ||
           at(left + inner_right, top + inner_bottom) != margin) {
         continue;
@@ -163,12 +167,15 @@ bool FindClientArea(const std::vector<std::uint32_t>& pixels, int width, int hei
   return false;
 }
 
-std::vector<std::uint32_t> Crop(const std::vector<std::uint32_t>& pixels, int width, int x, int y) {
+std::vector<std::uint32_t> Crop(const std::vector<std::uint32_t>& pixels, int width, int x, int y,
+                                int scale) {
+  const int client_width = kClientWidth * scale;
+  const int client_height = kClientHeight * scale;
   std::vector<std::uint32_t> area;
-  area.reserve(static_cast<std::size_t>(kClientWidth) * kClientHeight);
-  for (int row = 0; row < kClientHeight; ++row) {
+  area.reserve(static_cast<std::size_t>(client_width) * static_cast<std::size_t>(client_height));
+  for (int row = 0; row < client_height; ++row) {
     const auto start = pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * width + x;
-    area.insert(area.end(), start, start + kClientWidth);
+    area.insert(area.end(), start, start + client_width);
   }
   return area;
 }

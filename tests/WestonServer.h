@@ -21,8 +21,9 @@ class WestonServer {
   static constexpr int kHeight = 700;
 
   // Headless when `x_display` is empty, else a window on that X display. With `debug`, clients
-  // may take screenshots (weston-screenshooter).
-  WestonServer(const std::string& x_display, bool debug);
+  // may take screenshots (weston-screenshooter). Headless, its output is kWidth × kHeight of
+  // its own pixels at `scale`, so kWidth·scale × kHeight·scale device pixels.
+  WestonServer(const std::string& x_display, bool debug, int scale = 1);
   ~WestonServer();
   WestonServer(const WestonServer&) = delete;
   WestonServer& operator=(const WestonServer&) = delete;
@@ -51,10 +52,12 @@ std::vector<std::uint32_t> Screenshot(const WestonServer& weston, int& width, in
                                       std::string& error);
 
 // Where the client area of a velmira window is in a picture of the whole output: the top-left
-// corner of the 529 × 401 area whose 8-pixel margin is `margin` around a surface that is not.
+// corner of the 529 × 401 area (each length times `scale` on a scaled output) whose 8-pixel
+// margin is `margin` around a surface that is not.
 bool FindClientArea(const std::vector<std::uint32_t>& pixels, int width, int height,
-                    std::uint32_t margin, int& x, int& y);
-// The 529 × 401 pixels at (x, y) of a picture `width` pixels wide.
-std::vector<std::uint32_t> Crop(const std::vector<std::uint32_t>& pixels, int width, int x, int y);
+                    std::uint32_t margin, int& x, int& y, int scale = 1);
+// The 529 × 401 pixels at (x, y) of a picture `width` pixels wide (times `scale`).
+std::vector<std::uint32_t> Crop(const std::vector<std::uint32_t>& pixels, int width, int x, int y,
+                                int scale = 1);
 
 }  // namespace velmira::test
