@@ -23,7 +23,7 @@ for group in "$@"; do
       packages+=(
         "${windows[@]}" libgtest-dev libbenchmark-dev
         xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
-        weston
+        weston sway cage grim xwayland mutter dbus libglib2.0-bin binutils
         gifsicle imagemagick
         xscreensaver
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils

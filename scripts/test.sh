@@ -21,6 +21,13 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
   -DVELMIRA_BUILD_BENCHMARKS=ON -DVELMIRA_WINDOWS_EXE="$PWD/build-windows/app/velmira.exe" >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+# The X11-only program: built without Wayland, it links no Wayland library.
+cmake -S . -B build-x11-only -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVELMIRA_WAYLAND=OFF >/dev/null
+cmake --build build-x11-only -j "$jobs" --target velmira
+if readelf -d build-x11-only/app/velmira | grep -E 'NEEDED.*(wayland|decor)'; then
+  echo "build-x11-only/app/velmira links Wayland libraries" >&2
+  exit 1
+fi
 
 echo "== pass 3 of 4: AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SANITIZE=ON -DBUILD_TESTING=ON \

@@ -3,7 +3,12 @@
 // its protocol log (WAYLAND_DEBUG=client) for the titles and the window's description, the
 // compositor's pixels for what it shows, and X11 input into weston's window for the mouse;
 // on weston's headless back end, which has no seat at all, it must run all the same.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -170,6 +175,51 @@ TEST_P(SeatlessSignalTest, EndsWithCodeZeroAndSaysNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SeatlessSignalTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& tp) { return tp.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+// With its protocol logged to a standard error nobody reads, libwayland's writes block once the
+// pipe is full, wherever the program is; SIGTERM must end it all the same.
+TEST_F(SeatlessTest, EndsOnSIGTERMWhileItsProtocolLogFillsAPipeNobodyReads) {
+  ASSERT_TRUE(weston_ && weston_->Running()) << (weston_ ? weston_->Log() : "");
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  for (const std::string& change : weston_->ClientEnvironment()) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(environment, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
+  environment.emplace_back("WAYLAND_DEBUG=client");
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = kVelmira;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  pid_ = pid;
+  // Frames are logged on every turn: the pipe fills within a few.
+  int queued = 0;
+  const int capacity = ::fcntl(pipe_fds[0], F_GETPIPE_SZ);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  // A line that does not fit waits whole (up to PIPE_BUF).
+  while (queued <= capacity - PIPE_BUF && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+    ::ioctl(pipe_fds[0], FIONREAD, &queued);
+  }
+  EXPECT_GT(queued, capacity - PIPE_BUF) << "the log never filled the pipe";
+  std::this_thread::sleep_for(200ms);  // blocked in a write by now
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(3000), 0);
+  ::close(pipe_fds[0]);
+}
 
 // Without a session bus, nothing on its behalf may start one (dbus-launch would, for libdbus,
 // where an X display is named): a dbus-launch found first on the PATH says if it was asked.
