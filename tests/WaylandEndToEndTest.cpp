@@ -159,6 +159,31 @@ TEST_F(SeatlessTest, RunsAndDrawsWithoutASeatOnOneThread) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// weston's headless output at scale 2, as on a high-density screen.
+class ScaledSeatlessTest : public WaylandTest {
+ protected:
+  ScaledSeatlessTest() : WaylandTest(false) {
+    weston_ = std::make_unique<test::WestonServer>("", true, 2);
+  }
+};
+
+TEST_F(ScaledSeatlessTest, DrawsEveryPixelAsATwoByTwoBlock) {
+  Start(true);
+  EXPECT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
+  int width = 0;
+  int height = 0;
+  std::string error;
+  const auto shot = test::Screenshot(*weston_, width, height, error);
+  ASSERT_FALSE(shot.empty()) << error;
+  EXPECT_EQ(width, test::WestonServer::kWidth * 2);
+  test::WriteRgbPng(dir_.Path() + "/output.png", shot, width, height);
+  int x = 0;
+  int y = 0;
+  EXPECT_TRUE(test::ExpectCrispWindow(shot, width, height, 2, kButtonFace, false, x, y));
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0);
+}
+
 class SeatlessSignalTest : public SeatlessTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SeatlessSignalTest, EndsWithCodeZeroAndSaysNothing) {

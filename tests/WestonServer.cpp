@@ -2,10 +2,12 @@
 // WestonServer.cpp: weston started and watched through its socket; its screenshots read back.
 #include "WestonServer.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +110,13 @@ std::vector<std::uint32_t> Screenshot(const WestonServer& weston, int& width, in
         "weston-screenshooter: code " + std::to_string(code) + ": " + ReadText(dir.Path() + "/log");
     return pixels;
   }
+  return ReadPicture(png, width, height, error);
+}
+
+std::vector<std::uint32_t> ReadPicture(const std::string& png, int& width, int& height,
+                                       std::string& error) {
+  const TempDir dir{"picture"};
+  std::vector<std::uint32_t> pixels;
   // ImageMagick gives its pixels as they are stored (libpng's simple reader would apply the
   // file's gamma): 8-bit red, green and blue.
   const std::string rgb = dir.Path() + "/shot.rgb";
@@ -178,6 +187,62 @@ std::vector<std::uint32_t> Crop(const std::vector<std::uint32_t>& pixels, int wi
     area.insert(area.end(), start, start + client_width);
   }
   return area;
+}
+
+bool ExpectCrispWindow(const std::vector<std::uint32_t>& pixels, int width, int height, int scale,
+                       std::uint32_t margin, bool filled, int& x, int& y) {
+  if (!FindClientArea(pixels, width, height, margin, x, y, scale)) {
+    ADD_FAILURE() << "no client area of " << kClientWidth * scale << " × " << kClientHeight * scale
+                  << " with its margin";
+    return false;
+  }
+  const auto at = [&](int px, int py) {
+    return pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(px)];
+  };
+  int blurred = 0;
+  int off_margin = 0;
+  int not_grey = 0;
+  int lit = 0;
+  for (int ly = 0; ly < kClientHeight; ++ly) {
+    for (int lx = 0; lx < kClientWidth; ++lx) {
+      const std::uint32_t first = at(x + lx * scale, y + ly * scale);
+      for (int j = 0; j < scale; ++j) {
+        for (int i = 0; i < scale; ++i) {
+          blurred += at(x + lx * scale + i, y + ly * scale + j) != first ? 1 : 0;
+        }
+      }
+      const bool field = lx >= kMarginWidth && lx < kMarginWidth + 512 && ly >= kMarginWidth &&
+                         ly < kMarginWidth + 384;
+      if (!field) {
+        off_margin += first != margin ? 1 : 0;
+        continue;
+      }
+      const std::uint32_t red = first >> 16U & 0xFFU;
+      not_grey += red != (first >> 8U & 0xFFU) || red != (first & 0xFFU) ? 1 : 0;
+      lit += first != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(blurred, 0) << "device pixels that differ from the rest of their block";
+  EXPECT_EQ(off_margin, 0) << "margin pixels of another colour";
+  EXPECT_EQ(not_grey, 0) << "field pixels that are not grey";
+  EXPECT_GT(lit, 0) << "no star";
+  if (!filled) return true;
+  const int right = x + kClientWidth * scale;
+  const int bottom = y + kClientHeight * scale;
+  const int reach = 64 * scale;
+  int beyond = 0;
+  int not_margin = 0;
+  for (int py = y; py < std::min(height, bottom + reach); ++py) {
+    for (int px = x; px < std::min(width, right + reach); ++px) {
+      if (px < right && py < bottom) continue;
+      ++beyond;
+      not_margin += at(px, py) != margin ? 1 : 0;
+    }
+  }
+  EXPECT_GT(beyond, 0) << "nothing of the window beyond its client area in the picture";
+  EXPECT_EQ(not_margin, 0) << "pixels beyond the client area that are not margin";
+  return true;
 }
 
 }  // namespace velmira::test

@@ -51,6 +51,10 @@ class WestonServer {
 std::vector<std::uint32_t> Screenshot(const WestonServer& weston, int& width, int& height,
                                       std::string& error);
 
+// A PNG file's pixels as 0xRRGGBB, row by row; empty on failure (with `error`).
+std::vector<std::uint32_t> ReadPicture(const std::string& png, int& width, int& height,
+                                       std::string& error);
+
 // Where the client area of a velmira window is in a picture of the whole output: the top-left
 // corner of the 529 × 401 area (each length times `scale` on a scaled output) whose 8-pixel
 // margin is `margin` around a surface that is not.
@@ -59,5 +63,13 @@ bool FindClientArea(const std::vector<std::uint32_t>& pixels, int width, int hei
 // The 529 × 401 pixels at (x, y) of a picture `width` pixels wide (times `scale`).
 std::vector<std::uint32_t> Crop(const std::vector<std::uint32_t>& pixels, int width, int x, int y,
                                 int scale = 1);
+
+// Checks a picture of an output that shows a velmira window at `scale`: its client area found,
+// every pixel of it a uniform scale × scale block, the margin one colour (`margin`), the field
+// grey with stars lit. With `filled` (a tiled or maximised window), the window beyond the client
+// area is margin too, to the right and below as far as the picture or 64 pixels of the window
+// go. Where the client area is, in `x` and `y`; false when there is none.
+bool ExpectCrispWindow(const std::vector<std::uint32_t>& pixels, int width, int height, int scale,
+                       std::uint32_t margin, bool filled, int& x, int& y);
 
 }  // namespace velmira::test
