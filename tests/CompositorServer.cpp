@@ -30,7 +30,8 @@ bool IsSocket(const std::filesystem::path& path) {
 }
 }  // namespace
 
-CompositorServer::CompositorServer(TKind kind, int scale, const std::string& velmira)
+CompositorServer::CompositorServer(TKind kind, int scale, const std::string& velmira,
+                                   const std::string& parent)
     : kind_(kind), runtime_(dir_.Path() + "/run"), velmira_(velmira) {
   const std::string& dir = dir_.Path();
   if (dir.empty() || ::chmod(dir.c_str(), 0755) != 0 || ::mkdir(runtime_.c_str(), 0700) != 0) {
@@ -47,6 +48,10 @@ CompositorServer::CompositorServer(TKind kind, int scale, const std::string& vel
     if (ec || ::chmod(velmira_.c_str(), 0755) != 0) return;
   }
   std::vector<std::string> env = Environment();
+  if (!parent.empty()) {
+    env.emplace_back("WLR_BACKENDS=wayland");
+    env.push_back("WAYLAND_DISPLAY=" + parent);
+  }
   std::vector<std::string> command;
   switch (kind) {
     case TKind::Sway: {

@@ -22,7 +22,10 @@ class CompositorServer {
 
   // Its output is 1024 × 768 of its own pixels at `scale` (cage: 1280 × 720, scale 1).
   // `velmira` is the program a client runs, with its protocol logged (WAYLAND_DEBUG=client).
-  CompositorServer(TKind kind, int scale, const std::string& velmira);
+  // With `parent`, a Wayland socket's path, it runs as a window of that compositor, whose seat
+  // then is its own.
+  CompositorServer(TKind kind, int scale, const std::string& velmira,
+                   const std::string& parent = "");
   ~CompositorServer();
   CompositorServer(const CompositorServer&) = delete;
   CompositorServer& operator=(const CompositorServer&) = delete;
@@ -34,6 +37,8 @@ class CompositorServer {
   bool Running() const { return running_; }
   std::string Log() const;
   const std::string& Folder() const { return dir_.Path(); }
+  // Leaves the folder in place, to be looked at after the test.
+  void Keep() { dir_.Keep(); }
 
   // Starts velmira on it (cage started its own); its output and protocol go to ClientLog().
   bool StartClient();

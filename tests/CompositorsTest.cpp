@@ -45,6 +45,7 @@ class CompositorTest : public ::testing::Test {
   }
   void TearDown() override {
     if (HasFailure() && server_) {
+      server_->Keep();
       std::cerr << "the compositor's output (in " << server_->Folder() << "):\n"
                 << server_->Log().substr(0, 10'000) << "\nvelmira's:\n"
                 << server_->ClientLog().substr(0, 10'000) << "\n";

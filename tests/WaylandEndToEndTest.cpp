@@ -17,6 +17,7 @@
 #include <regex>
 #include <thread>
 
+#include "CompositorServer.h"
 #include "TestSupport.h"
 #include "WestonServer.h"
 #include "WindowChecks.h"
@@ -297,10 +298,18 @@ TEST_F(SeatlessTest, NoCompositorIsOneLineAndCode1) {
 // weston as a window of a private Xvfb, whose pointer XTest moves and presses.
 class SeatTest : public WaylandTest {
  protected:
-  SeatTest() : WaylandTest(true) {}
+  // weston's output `width` × `height` on an X screen large enough for it.
+  explicit SeatTest(int width = test::WestonServer::kWidth,
+                    int height = test::WestonServer::kHeight)
+      : WaylandTest(true),
+        width_(width),
+        height_(height),
+        xvfb_({"-screen", "0",
+               std::to_string(std::max(width + 24, 1024)) + "x" +
+                   std::to_string(std::max(height + 68, 768)) + "x24"}) {}
   void SetUp() override {
     ASSERT_TRUE(xvfb_.Running()) << "Xvfb did not start";
-    weston_ = std::make_unique<test::WestonServer>(xvfb_.Display(), false);
+    weston_ = std::make_unique<test::WestonServer>(xvfb_.Display(), false, 1, width_, height_);
     observer_ = std::make_unique<test::XObserver>(xvfb_.Display());
     ASSERT_TRUE(observer_->Connected());
     ASSERT_TRUE(weston_->Running()) << weston_->Log();
@@ -325,7 +334,7 @@ class SeatTest : public WaylandTest {
         for (unsigned i = 0; i < count && found == 0; ++i) {
           XWindowAttributes a;
           if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable &&
-              a.width == test::WestonServer::kWidth) {
+              a.width == width_) {
             found = children[i];
           }
         }
@@ -368,6 +377,8 @@ class SeatTest : public WaylandTest {
     observer_->Button(button, false);
   }
 
+  int width_;
+  int height_;
   test::XvfbServer xvfb_;
   std::unique_ptr<test::XObserver> observer_;
 };
@@ -438,8 +449,11 @@ TEST_F(SeatTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(points, m, test::kPointsTitle)) << points;
   EXPECT_EQ(std::stoll(m[1]) % 100, 0);
-  // Released outside weston's window altogether, the release still reaches the surface.
+  // Released outside weston's window altogether, the release still reaches the surface: weston
+  // keeps the held pointer for it, and leaving does not end the hold.
   observer_->MovePointer(test::WestonServer::kWidth + 15, test::WestonServer::kHeight + 40);
+  seen = Titles(log_).size();
+  EXPECT_TRUE(test::IsPoints(WaitForTitle(log_, seen, 700ms, test::IsRate)));
   seen = Titles(log_).size();
   observer_->Button(1, false);
   EXPECT_TRUE(test::IsRate(WaitForTitle(log_, seen, 2s, test::IsRate)));
@@ -449,6 +463,59 @@ TEST_F(SeatTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
 
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(Finish(), 0);
+}
+
+// cage, a kiosk, as a window of weston on the X server, which gives it weston's seat. cage keeps
+// no held pointer for the surface it was pressed on: leaving the surface ends the hold, so a
+// release elsewhere gives the rate title back.
+class CageTest : public SeatTest {
+ protected:
+  // Room on weston's output for cage's window of 1280 × 720.
+  CageTest() : SeatTest(1400, 820) {}
+};
+
+TEST_F(CageTest, ReleasingTheButtonOutsideTheWindowGivesTheRateTitleBack) {
+  if (!std::filesystem::exists("/usr/bin/cage")) GTEST_SKIP() << "cage is not installed";
+  const Window output = OutputWindow();
+  ASSERT_NE(output, 0U);
+  test::CompositorServer cage{test::CompositorServer::TKind::Cage, 1, kVelmira,
+                              weston_->OpenToEveryone()};
+  ASSERT_TRUE(cage.Running()) << cage.Log();
+  struct TKeepOnFailure {
+    test::CompositorServer& Server;
+    ~TKeepOnFailure() {
+      if (::testing::Test::HasFailure()) {
+        Server.Keep();
+        std::cerr << "cage's output and velmira's are kept in " << Server.Folder() << "\n";
+      }
+    }
+  } keep{cage};
+  const auto rate_since = [&cage](std::size_t seen, std::chrono::milliseconds timeout) {
+    return WaitForTitle(cage.Folder() + "/compositor.log", seen, timeout, test::IsRate);
+  };
+  ASSERT_TRUE(test::IsRate(rate_since(0, 10s))) << cage.Log().substr(0, 20'000);
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(FindWindow(output, x, y));
+  const std::string log = cage.Folder() + "/compositor.log";
+
+  // cage as weston's client moves its cursor to where weston says and then again by the motion
+  // weston reports as relative: a last step of one pixel puts it one pixel past the point.
+  const auto move = [&](int to_x, int to_y) {
+    observer_->MovePointer(to_x - 2, to_y - 2);
+    observer_->MovePointer(to_x - 1, to_y - 1);
+  };
+  move(x + 200, y + 150);
+  std::size_t seen = Titles(log).size();
+  observer_->Button(1, true);
+  ASSERT_TRUE(test::IsPoints(WaitForTitle(log, seen, 2s, test::IsPoints)));
+  // cage shows the maximised window below its title bar, which is above the output: the last
+  // rows of cage's output are no surface of velmira's.
+  move(x + 200, y + 720 - 8);
+  std::this_thread::sleep_for(200ms);
+  seen = Titles(log).size();
+  observer_->Button(1, false);
+  EXPECT_TRUE(test::IsRate(rate_since(seen, 2s)));
 }
 
 }  // namespace

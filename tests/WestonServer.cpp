@@ -24,7 +24,9 @@ constexpr int kClientHeight = 401;
 constexpr int kMarginWidth = 8;  // at the left and the top; the surface is 512 × 384
 }  // namespace
 
-WestonServer::WestonServer(const std::string& x_display, bool debug, int scale) {
+WestonServer::WestonServer(const std::string& x_display, bool debug, int scale, int width,
+                           int height)
+    : width_(width), height_(height) {
   const std::string& dir = runtime_.Path();
   if (dir.empty() || ::chmod(dir.c_str(), 0700) != 0) return;
   // No panel, no idle blanking and no animation (a window that zooms in or a screen that fades
@@ -40,8 +42,8 @@ WestonServer::WestonServer(const std::string& x_display, bool debug, int scale) 
       std::string{"--socket="} + kSocket,
       "--config=" + dir + "/weston.ini",
       "--log=" + dir + "/weston.log",
-      "--width=" + std::to_string(kWidth),
-      "--height=" + std::to_string(kHeight)};
+      "--width=" + std::to_string(width),
+      "--height=" + std::to_string(height)};
   if (scale != 1) args.push_back("--scale=" + std::to_string(scale));
   if (debug) args.emplace_back("--debug");
   std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir, "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
@@ -88,6 +90,13 @@ void WestonServer::Kill() {
   ::kill(pid_, SIGKILL);
   WaitProgram(pid_, 5000);
   pid_ = -1;
+}
+
+std::string WestonServer::OpenToEveryone() const {
+  const std::string socket = RuntimeDir() + "/" + kSocket;
+  ::chmod(RuntimeDir().c_str(), 0711);
+  ::chmod(socket.c_str(), 0777);
+  return socket;
 }
 
 std::vector<std::uint32_t> Screenshot(const WestonServer& weston, int& width, int& height,

@@ -21,9 +21,10 @@ class WestonServer {
   static constexpr int kHeight = 700;
 
   // Headless when `x_display` is empty, else a window on that X display. With `debug`, clients
-  // may take screenshots (weston-screenshooter). Headless, its output is kWidth × kHeight of
-  // its own pixels at `scale`, so kWidth·scale × kHeight·scale device pixels.
-  WestonServer(const std::string& x_display, bool debug, int scale = 1);
+  // may take screenshots (weston-screenshooter). Its output is `width` × `height` of its own
+  // pixels at `scale` (headless), so width·scale × height·scale device pixels.
+  WestonServer(const std::string& x_display, bool debug, int scale = 1, int width = kWidth,
+               int height = kHeight);
   ~WestonServer();
   WestonServer(const WestonServer&) = delete;
   WestonServer& operator=(const WestonServer&) = delete;
@@ -39,9 +40,16 @@ class WestonServer {
   std::string Log() const;
   // Ends it at once, as a crash would.
   void Kill();
+  // Lets clients of every user connect (a nested compositor run as another user, say): the
+  // socket's path.
+  std::string OpenToEveryone() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
 
  private:
   TempDir runtime_{"weston"};
+  int width_;
+  int height_;
   pid_t pid_ = -1;
   bool running_ = false;
 };
