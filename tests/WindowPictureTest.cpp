@@ -132,9 +132,9 @@ TEST_F(ScaledWindowTest, DrawsEachPixelAsWholeDevicePixelsAndTheMarginBeyond) {
   field_.Canvas().SetPixel(1, 1, Grey(100));
   struct Block {
     TScale Scale;
-    int Column;  // of the client area
-    int Left;    // the device pixels it covers
-    int Right;
+    int Column = 0;  // of the client area
+    int Left = 0;    // the device pixels it covers
+    int Right = 0;
   };
   // At 3/2 the columns alternate between one and two device pixels wide.
   for (const Block& b :
@@ -185,6 +185,28 @@ TEST_F(ScaledWindowTest, ABufferThatMissedFramesIsBroughtUpToDateByTheirBoxes) {
     a.Window.PaintAll(whole.data(), a.Stride);
     EXPECT_EQ(b, whole);
     EXPECT_EQ(a.Pixels, whole);
+  }
+}
+
+TEST_F(ScaledWindowTest, RefreshesAnyBoxToWhatAWholePaintGivesAndLeavesTheRest) {
+  for (int i = 0; i < 60; ++i) field_.Canvas().SetPixel(i * 7, i * 5, 0x102030U * (i % 8));
+  for (const TPictureLayout layout :
+       {TPictureLayout::Window({2, 1}), TPictureLayout::Window({3, 2}),
+        TPictureLayout::Window({1, 2}), TPictureLayout::Field(0)}) {
+    const Picture whole{form_, layout, 700, 500};
+    // Boxes that start and end inside a pixel's block, and one that reaches past the picture.
+    for (const TRect box :
+         {TRect{17, 17, 40, 41}, TRect{1, 3, 2, 400}, TRect{650, 450, 900, 900}}) {
+      std::vector<std::uint32_t> pixels(whole.Pixels.size(), 0xDEADBEEF);
+      whole.Window.Refresh(box, pixels.data(), whole.Stride);
+      for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 700; ++x) {
+          const bool inside = x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom;
+          const std::size_t i = static_cast<std::size_t>(y) * 700 + static_cast<std::size_t>(x);
+          ASSERT_EQ(pixels[i], inside ? whole.At(x, y) : 0xDEADBEEF) << x << "," << y;
+        }
+      }
+    }
   }
 }
 
