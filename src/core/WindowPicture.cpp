@@ -103,6 +103,7 @@ TWindowPicture::TWindowPicture(const TForm& form, TPictureLayout layout, int wid
   if (Shrinks()) {
     summed_.resize(At(columns_.Source) * At(rows_.Source));
     sums_.resize(At(columns_.Device) * At(rows_.Device));
+    row_sums_.resize(At(columns_.Device));
     SumAll();
   }
 }
@@ -198,12 +199,36 @@ void TWindowPicture::AddToSums(int x, int y, TColor was, TColor now) const {
 }
 
 void TWindowPicture::SumAll() const {
+  // Row by row: each source row summed across into the device columns, then that row's sums
+  // added to the one or two device rows it lies on.
   std::fill(sums_.begin(), sums_.end(), TSums{});
+  const auto add = [](TSums& sums, std::uint64_t weight, const TSums& part) {
+    sums.Red += weight * part.Red;
+    sums.Green += weight * part.Green;
+    sums.Blue += weight * part.Blue;
+  };
+  const auto columns = At(columns_.Device);
   for (int y = 0; y < rows_.Source; ++y) {
     SourceRow(y);
     std::copy(row_.begin(), row_.end(),
               summed_.begin() + static_cast<std::ptrdiff_t>(At(y) * At(columns_.Source)));
-    for (int x = 0; x < columns_.Source; ++x) AddToSums(x, y, clBlack, row_[At(x)]);
+    std::fill(row_sums_.begin(), row_sums_.end(), TSums{});
+    for (int x = 0; x < columns_.Source; ++x) {
+      const TColor c = row_[At(x)];
+      const TSums colour{RedOf(c), GreenOf(c), BlueOf(c)};
+      const auto cover = At(columns_.Cover[At(x)]);
+      add(row_sums_[cover], static_cast<std::uint64_t>(columns_.Near[At(x)]), colour);
+      if (columns_.Far[At(x)] > 0) {
+        add(row_sums_[cover + 1], static_cast<std::uint64_t>(columns_.Far[At(x)]), colour);
+      }
+    }
+    TSums* line = sums_.data() + At(rows_.Cover[At(y)]) * columns;
+    const auto near = static_cast<std::uint64_t>(rows_.Near[At(y)]);
+    const auto far = static_cast<std::uint64_t>(rows_.Far[At(y)]);
+    for (std::size_t column = 0; column < columns; ++column) {
+      add(line[column], near, row_sums_[column]);
+      if (far > 0) add(line[columns + column], far, row_sums_[column]);
+    }
   }
 }
 

@@ -140,6 +140,7 @@ class TWindowPicture {
   mutable std::vector<std::uint32_t> packed_;
   mutable std::vector<TColor> summed_;
   mutable std::vector<TSums> sums_;
+  mutable std::vector<TSums> row_sums_;  // one source row's, across the device columns
   TDamageTiles tiles_;
   std::vector<TRect> boxes_;
 };
