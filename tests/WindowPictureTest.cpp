@@ -2,6 +2,7 @@
 // WindowPictureTest.cpp: a form's client area painted whole and then by its damage alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -208,6 +209,29 @@ TEST_F(ScaledWindowTest, RefreshesAnyBoxToWhatAWholePaintGivesAndLeavesTheRest) 
       }
     }
   }
+}
+
+TEST_F(ScaledWindowTest, TakesLayoutsItCannotShowAsTheNearestItCan) {
+  field_.Canvas().SetPixel(0, 0, Grey(200));
+  const std::uint32_t margin = kPacking.Pack(kMargin);
+  // No scale at all: as designed, one device pixel each.
+  const Picture unscaled{form_, TPictureLayout::Window({0, 0}), 40, 40};
+  EXPECT_EQ(unscaled.At(8, 8), 0xC8C8C8U);
+  EXPECT_EQ(unscaled.At(9, 8), 0U);
+  // A scale no screen has: the top-left of the margin, blown up, and nothing out of range.
+  const Picture huge{form_, TPictureLayout::Window({1'000'000, 1}), 40, 40};
+  EXPECT_EQ(huge.At(39, 39), margin);
+  EXPECT_EQ(huge.Window.ClientPoint(39, 39)->X, 0);
+  // A field alone whose image the form does not have: black, and damage changes nothing.
+  Picture missing{form_, TPictureLayout::Field(5), 40, 30};
+  EXPECT_TRUE(std::all_of(missing.Pixels.begin(), missing.Pixels.end(),
+                          [](std::uint32_t p) { return p == 0; }));
+  TFrameDamage damage;
+  damage.Take(form_, false);  // the first fill's
+  field_.Canvas().SetPixel(1, 1, Grey(9));
+  damage.Take(form_, false);
+  ASSERT_FALSE(damage.Everything());
+  EXPECT_TRUE(missing.Window.Update(damage, missing.Pixels.data(), missing.Stride).empty());
 }
 
 }  // namespace

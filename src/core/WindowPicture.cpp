@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// WindowPicture.cpp: the client area mapped pixel by pixel onto device pixels, or the field
-// through TScaledField; a frame reworks only what its damage covers.
+// WindowPicture.cpp: the client area or the field mapped onto device pixels, each axis on its
+// own: blocks of whole device pixels, or area sums kept up to date pixel by pixel; a frame
+// reworks only what its damage covers.
 #include "WindowPicture.h"
 
 #include <algorithm>
@@ -69,13 +70,18 @@ TWindowPicture::TWindowPicture(const TForm& form, TPictureLayout layout, int wid
       background_(packing.Pack(margin)),
       tiles_(std::max(width, 1), std::max(height, 1)) {
   if (layout_.Scale.Numerator <= 0 || layout_.Scale.Denominator <= 0) layout_.Scale = {};
+  // Far beyond any screen's, and small enough that every device coordinate fits an int.
+  constexpr int kLargestScale = 1024;
+  if (layout_.Scale.Numerator / layout_.Scale.Denominator > kLargestScale) {
+    layout_.Scale = {kLargestScale, 1};
+  }
   boxes_.reserve(tiles_.Capacity());
   if (layout_.Kind == TPictureLayout::TKind::Field) {
     background_ = packing.Pack(clBlack);
     const auto images = form.Images();
-    const TImage* image = layout_.FieldImage < images.size() ? images[layout_.FieldImage] : nullptr;
-    const int source_width = std::max(image != nullptr ? image->Width : 1, 1);
-    const int source_height = std::max(image != nullptr ? image->Height : 1, 1);
+    field_ = layout_.FieldImage < images.size() ? images[layout_.FieldImage] : nullptr;
+    const int source_width = std::max(field_ != nullptr ? field_->Width : 1, 1);
+    const int source_height = std::max(field_ != nullptr ? field_->Height : 1, 1);
     const TScaledField fit{source_width, source_height, width_, height_};
     const TRect placed = fit.Placement();
     if (fit.Scale() > 0) {
@@ -126,17 +132,16 @@ std::optional<TPixelPos> TWindowPicture::ClientPoint(int device_x, int device_y)
   };
   int x = source(columns_, device_x);
   int y = source(rows_, device_y);
-  if (layout_.Kind == TPictureLayout::TKind::Field) {
-    const TImage* image = form_.Images()[layout_.FieldImage];
-    x += image->Left;
-    y += image->Top;
+  if (field_ != nullptr) {
+    x += field_->Left;
+    y += field_->Top;
   }
   return TPixelPos{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
 }
 
 TColor TWindowPicture::SourcePixel(int x, int y) const {
   if (layout_.Kind == TPictureLayout::TKind::Field) {
-    const TBitmap* picture = form_.Images()[layout_.FieldImage]->Picture();
+    const TBitmap* picture = field_ != nullptr ? field_->Picture() : nullptr;
     if (picture == nullptr || x >= picture->Width() || y >= picture->Height()) return clBlack;
     return picture->Pixel(x, y);
   }
@@ -164,7 +169,7 @@ void TWindowPicture::SourceRow(int y) const {
     std::fill(row_.begin() + inside, row_.begin() + to, outside);
   };
   if (layout_.Kind == TPictureLayout::TKind::Field) {
-    copy(form_.Images()[layout_.FieldImage]->Picture(), 0, 0, columns_.Source, y, clBlack);
+    copy(field_ != nullptr ? field_->Picture() : nullptr, 0, 0, columns_.Source, y, clBlack);
     return;
   }
   std::fill(row_.begin(), row_.end(), margin_);

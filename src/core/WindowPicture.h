@@ -129,7 +129,8 @@ class TWindowPicture {
   int height_;
   TPixelPacking packing_;
   TColor margin_;
-  std::uint32_t background_;  // packed: the margin, or black around a field alone
+  std::uint32_t background_;       // packed: the margin, or black around a field alone
+  const TImage* field_ = nullptr;  // the field alone's image; null in a window, or if none
   TAxis columns_;
   TAxis rows_;
   // Scratch for one source row, as it is and packed; for a shrunk picture, the source as last
