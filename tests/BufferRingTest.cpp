@@ -122,7 +122,9 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
       covered += damaged[p] ? 1 : 0;
     }
     EXPECT_EQ(undamaged, 0) << at;
-    if (!damage.Everything()) EXPECT_LT(covered, area / 2) << at << ": damage of a few stars";
+    if (!damage.Everything()) {
+      EXPECT_LT(covered, area / 2) << at << ": damage of a few stars";
+    }
     shown = now;
   }
   EXPECT_EQ(chosen, c.Chosen);
@@ -147,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRingCase{"ReleasedOutOfOrder", {1, 1}, 0, "F F F R0 R1 F R2 F F", "012120"},
         // One held for four frames catches up on them all.
         TRingCase{"OneHeldLong", {1, 1}, 0, "F F F R1 F R2 F R1 F R0 F", "0121210"}),
-    [](const auto& info) { return std::string{info.param.Name}; });
+    [](const auto& tp) { return std::string{tp.param.Name}; });
 
 }  // namespace
 }  // namespace velmira

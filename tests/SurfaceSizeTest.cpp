@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TSizeCase{"NoScale",
                                 {529, 401, 0, 0, true, 0, 0, false},
                                 {529, 401, {1, 1}, 1, false, 529, 401}}),
-    [](const auto& info) { return std::string{info.param.Name}; });
+    [](const auto& tp) { return std::string{tp.param.Name}; });
 
 TEST(SurfaceSize, OnlyVelmiraScale1AsksForOneDevicePixel) {
   EXPECT_TRUE(OneDevicePixelAsked("1"));

@@ -106,7 +106,7 @@ TEST_P(WaylandApplicationTest, FramesRefusedWhileEveryBufferIsHeldAreShownOnceOn
   // run out, and a frame must be refused rather than lost.
   TMainForm& form = app_->MainForm();
   int refused = 0;
-  for (int frame = 0; frame < TBufferRing::kCount + 1; ++frame) {
+  for (std::size_t frame = 0; frame < TBufferRing::kCount + 1; ++frame) {
     form.RenderTimerTimer();
     TFrameDamage damage;
     damage.Take(form, false);
@@ -121,7 +121,7 @@ TEST_P(WaylandApplicationTest, FramesRefusedWhileEveryBufferIsHeldAreShownOnceOn
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandApplicationTest, ::testing::Values(1, 2),
-                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
+                         [](const auto& tp) { return "Scale" + std::to_string(tp.param); });
 
 }  // namespace
 }  // namespace velmira
