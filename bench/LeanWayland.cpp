@@ -7,7 +7,9 @@
 // attached with damage of the changed pixels, one box per 64-pixel tile that holds any (with
 // --pixel-damage, one box per pixel). It sleeps in one ppoll on the display until an absolute
 // deadline and never waits for a reply. With --title it also sets velmira's rate titles, as
-// often as velmira changes them (four times a second). Ends on SIGTERM or SIGINT.
+// often as velmira changes them (four times a second). With --scale N (a whole number, as an
+// output's scale) its buffers are N times as wide and high, set_buffer_scale(N), each dot an
+// N × N block. Ends on SIGTERM or SIGINT.
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,8 +19,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "LeanPacing.h"
 #include "xdg-shell-client-protocol.h"
@@ -35,8 +39,6 @@ using lean::TTitles;
 using lean::Until;
 
 constexpr int kTile = 64;
-constexpr int kTilesX = (kWidth + kTile - 1) / kTile;
-constexpr int kTilesY = (kHeight + kTile - 1) / kTile;
 
 struct TGlobals {
   wl_compositor* compositor = nullptr;
@@ -98,20 +100,26 @@ constexpr wl_buffer_listener kBuffer{&Release};
 // The damage of one frame: one box per tile that holds a changed pixel.
 class TTileBoxes {
  public:
-  void Add(int x, int y) {
-    const std::size_t tile = static_cast<std::size_t>(y / kTile) * std::size_t{kTilesX} +
-                             static_cast<std::size_t>(x / kTile);
+  TTileBoxes(int width, int height)
+      : columns_((width + kTile - 1) / kTile),
+        boxes_(static_cast<std::size_t>(columns_ * ((height + kTile - 1) / kTile))),
+        touched_(boxes_.size()) {}
+  // The pixels from (x, y) to (x + size, y + size), inside one tile.
+  void Add(int x, int y, int size) {
+    const std::size_t tile =
+        static_cast<std::size_t>(y / kTile) * static_cast<std::size_t>(columns_) +
+        static_cast<std::size_t>(x / kTile);
     int& t = touched_[tile];
     Box& b = boxes_[tile];
     if (t == 0) {
       t = 1;
-      b = {x, y, x + 1, y + 1};
+      b = {x, y, x + size, y + size};
       return;
     }
     if (x < b.left) b.left = x;
     if (y < b.top) b.top = y;
-    if (x + 1 > b.right) b.right = x + 1;
-    if (y + 1 > b.bottom) b.bottom = y + 1;
+    if (x + size > b.right) b.right = x + size;
+    if (y + size > b.bottom) b.bottom = y + size;
   }
   void Damage(wl_surface* surface) {
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
@@ -126,8 +134,9 @@ class TTileBoxes {
   struct Box {
     int left, top, right, bottom;
   };
-  std::array<Box, static_cast<std::size_t>(kTilesX* kTilesY)> boxes_{};
-  std::array<int, static_cast<std::size_t>(kTilesX* kTilesY)> touched_{};
+  int columns_;
+  std::vector<Box> boxes_;
+  std::vector<int> touched_;
 };
 
 }  // namespace
@@ -135,10 +144,18 @@ class TTileBoxes {
 int main(int argc, char** argv) {
   bool titles = false;
   bool pixel_damage = false;
+  int scale = 1;
   for (int i = 1; i < argc; ++i) {
     titles = titles || std::strcmp(argv[i], "--title") == 0;
     pixel_damage = pixel_damage || std::strcmp(argv[i], "--pixel-damage") == 0;
+    if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::atoi(argv[++i]);
   }
+  if (scale < 1 || scale > 8) {
+    std::fprintf(stderr, "lean_wayland: --scale is a whole number from 1 to 8\n");
+    return 2;
+  }
+  const int width = kWidth * scale;
+  const int height = kHeight * scale;
   const sigset_t unblocked = lean::BlockStopSignals();
 
   wl_display* display = wl_display_connect(nullptr);
@@ -156,23 +173,23 @@ int main(int argc, char** argv) {
   }
   xdg_wm_base_add_listener(g.shell, &kShell, nullptr);
 
-  constexpr std::size_t kBytes = std::size_t{kWidth} * kHeight * 4;
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   const int fd = memfd_create("lean", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, 2 * kBytes) != 0) return 1;
-  void* memory = mmap(nullptr, 2 * kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (fd < 0 || ftruncate(fd, 2 * bytes) != 0) return 1;
+  void* memory = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) return 1;
-  wl_shm_pool* pool = wl_shm_create_pool(g.shm, fd, static_cast<std::int32_t>(2 * kBytes));
+  wl_shm_pool* pool = wl_shm_create_pool(g.shm, fd, static_cast<std::int32_t>(2 * bytes));
   close(fd);
   std::array<TBuffer, 2> buffers{};
   for (std::size_t i = 0; i < buffers.size(); ++i) {
     TBuffer& b = buffers[i];
-    b.pixels = static_cast<std::uint32_t*>(memory) + i * kBytes / 4;
-    b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * kBytes), kWidth,
-                                         kHeight, kWidth * 4, WL_SHM_FORMAT_XRGB8888);
+    b.pixels = static_cast<std::uint32_t*>(memory) + i * bytes / 4;
+    b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * bytes), width, height,
+                                         width * 4, WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(b.buffer, &kBuffer, &b);
-    for (int p = 0; p < kWidth * kHeight; ++p) b.pixels[p] = 0xFFF0F0F0;
-    for (int y = 8; y < 392; ++y) {
-      for (int x = 8; x < 520; ++x) b.pixels[y * kWidth + x] = 0xFF000000;
+    for (int p = 0; p < width * height; ++p) b.pixels[p] = 0xFFF0F0F0;
+    for (int y = 8 * scale; y < 392 * scale; ++y) {
+      for (int x = 8 * scale; x < 520 * scale; ++x) b.pixels[y * width + x] = 0xFF000000;
     }
   }
   wl_shm_pool_destroy(pool);
@@ -194,13 +211,28 @@ int main(int argc, char** argv) {
   wl_surface_commit(surface);
   while (!configured && wl_display_dispatch(display) >= 0) {
   }
+  wl_surface_set_buffer_scale(surface, scale);
   wl_surface_attach(surface, buffers[0].buffer, 0, 0);
-  wl_surface_damage_buffer(surface, 0, 0, kWidth, kHeight);
+  wl_surface_damage_buffer(surface, 0, 0, width, height);
   wl_surface_commit(surface);
   buffers[0].busy = true;
 
   TTitles title_text;
-  TTileBoxes tiles;
+  TTileBoxes tiles{width, height};
+  // Dot `p` (a pixel of the window) in `colour`, its block damaged.
+  const auto paint = [&](TBuffer& into, int p, std::uint32_t colour, bool damage) {
+    const int x = p % kWidth * scale;
+    const int y = p / kWidth * scale;
+    for (int dy = 0; dy < scale; ++dy) {
+      for (int dx = 0; dx < scale; ++dx) into.pixels[(y + dy) * width + x + dx] = colour;
+    }
+    if (!damage) return;
+    if (pixel_damage) {
+      wl_surface_damage_buffer(surface, x, y, scale, scale);
+    } else {
+      tiles.Add(x, y, scale);
+    }
+  };
   std::array<int, kDots> shown{};  // where the surface shows the dots now
   long frame = 0;
   std::uint32_t seed = 12345;
@@ -232,16 +264,10 @@ int main(int argc, char** argv) {
     if (b == nullptr) continue;  // both held: this frame is skipped
     // The dots this buffer showed go; the surface's go in the damage.
     for (const int p : b->dots) {
-      if (p != 0) b->pixels[p] = 0xFF000000;
+      if (p != 0) paint(*b, p, 0xFF000000, false);
     }
     for (const int p : shown) {
-      if (p == 0) continue;
-      b->pixels[p] = 0xFF000000;
-      if (pixel_damage) {
-        wl_surface_damage_buffer(surface, p % kWidth, p / kWidth, 1, 1);
-      } else {
-        tiles.Add(p % kWidth, p / kWidth);
-      }
+      if (p != 0) paint(*b, p, 0xFF000000, true);
     }
     for (int& p : shown) {
       seed = seed * 134775813U + 1U;
@@ -249,12 +275,7 @@ int main(int argc, char** argv) {
       seed = seed * 134775813U + 1U;
       const int y = 8 + static_cast<int>((static_cast<std::uint64_t>(seed) * 384) >> 32U);
       p = y * kWidth + x;
-      b->pixels[p] = 0xFF000000U | (seed >> 24U) * 0x010101U;
-      if (pixel_damage) {
-        wl_surface_damage_buffer(surface, x, y, 1, 1);
-      } else {
-        tiles.Add(x, y);
-      }
+      paint(*b, p, 0xFF000000U | (seed >> 24U) * 0x010101U, true);
     }
     b->dots = shown;
     tiles.Damage(surface);
