@@ -28,6 +28,19 @@ struct TRingCase {
   const char* Chosen;
 };
 
+// Buffer 0 held while buffer 1 takes `frames` frames, then released for one.
+std::string HeldWhileOthersTake(int frames) {
+  std::string steps = "F";
+  for (int i = 1; i < frames; ++i) steps += " F R1";
+  return steps + " F R0 F";
+}
+std::string ChosenWhileOthersTake(int frames) {
+  return "0" + std::string(static_cast<std::size_t>(frames), '1') + "0";
+}
+// Past the pixels a buffer keeps one by one (6 stars a frame, their old and new places).
+const std::string kHeldLongSteps = HeldWhileOthersTake(400);
+const std::string kHeldLongChosen = ChosenWhileOthersTake(400);
+
 void PrintTo(const TRingCase& c, std::ostream* out) {
   *out << c.Name;
 }
@@ -101,7 +114,7 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
     chosen += static_cast<char>('0' + *i);
     everything = false;
     ASSERT_FALSE(ring.Busy(*i)) << at;
-    const auto boxes = ring.Draw(*i, picture, damage, buffers[*i].data(), width);
+    const auto boxes = ring.Draw(*i, form_, picture, damage, buffers[*i].data(), width);
     EXPECT_TRUE(ring.Busy(*i)) << at;
     picture.PaintAll(now.data(), width);
     EXPECT_EQ(buffers[*i], now) << at << ": buffer " << *i << " shows something else";
@@ -148,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Released out of order: of the free ones, the one drawn last.
         TRingCase{"ReleasedOutOfOrder", {1, 1}, 0, "F F F R0 R1 F R2 F F", "012120"},
         // One held for four frames catches up on them all.
-        TRingCase{"OneHeldLong", {1, 1}, 0, "F F F R1 F R2 F R1 F R0 F", "0121210"}),
+        TRingCase{"OneHeldLong", {1, 1}, 0, "F F F R1 F R2 F R1 F R0 F", "0121210"},
+        TRingCase{"OneHeldPastWhatItKeepsPixelByPixel", {2, 1}, 0, kHeldLongSteps.c_str(),
+                  kHeldLongChosen.c_str()}),
     [](const auto& tp) { return std::string{tp.param.Name}; });
 
 }  // namespace

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-// BufferRing.cpp: the choice of a buffer, and the boxes each buffer missed.
+// BufferRing.cpp: the choice of a buffer, and the pixels each buffer missed.
 #include "BufferRing.h"
+
+#include <algorithm>
 
 namespace velmira {
 
 TBufferRing::TBufferRing(int width, int height) {
-  for (TBuffer& b : buffers_) b.Missed = TDamageTiles{std::max(width, 1), std::max(height, 1)};
+  for (TBuffer& b : buffers_) {
+    b.Missed = TDamageTiles{std::max(width, 1), std::max(height, 1)};
+    b.Exact.reserve(kExactCapacity);
+  }
 }
 
 std::optional<std::size_t> TBufferRing::Choose() const {
@@ -23,25 +28,57 @@ std::optional<std::size_t> TBufferRing::Choose() const {
   return chosen;
 }
 
-std::span<const TRect> TBufferRing::Draw(std::size_t i, TWindowPicture& picture,
+void TBufferRing::Miss(TBuffer& buffer, TRect box) {
+  if (!buffer.Coarse && buffer.Exact.size() < buffer.Exact.capacity()) {
+    buffer.Exact.push_back(box);
+    return;
+  }
+  if (!buffer.Coarse) {
+    buffer.Coarse = true;
+    for (const TRect r : buffer.Exact) buffer.Missed.AddRect(r);
+    buffer.Exact.clear();
+  }
+  buffer.Missed.AddRect(box);
+}
+
+std::span<const TRect> TBufferRing::Draw(std::size_t i, const TForm& form, TWindowPicture& picture,
                                          const TFrameDamage& damage, std::uint32_t* pixels,
                                          std::ptrdiff_t stride) {
   TBuffer& buffer = buffers_[i];
   if (!damage.Everything()) {
     if (!buffer.Drawn) {
       picture.PaintAll(pixels, stride);
-    } else {
+    } else if (buffer.Coarse) {
       for (const TRect box : buffer.Missed.Rects()) picture.Refresh(box, pixels, stride);
+    } else {
+      for (const TRect box : buffer.Exact) picture.Refresh(box, pixels, stride);
     }
   }
   const std::span<const TRect> changed = picture.Update(damage, pixels, stride);
+  buffer.Exact.clear();
+  buffer.Coarse = false;
   buffer.Missed.Clear();
   buffer.Drawn = true;
   buffer.DrawnAt = ++frames_;
   buffer.Busy = true;
+  // What the others miss: everything, or the device pixels of each pixel that changed.
+  const TScale scale = picture.Layout().Scale;
+  const auto images = form.Images();
   for (TBuffer& other : buffers_) {
     if (&other == &buffer || !other.Drawn) continue;
-    for (const TRect box : changed) other.Missed.AddRect(box);
+    if (damage.Everything()) {
+      other.Drawn = false;
+      continue;
+    }
+    for (std::size_t image = 0; image < images.size(); ++image) {
+      const int left = images[image]->Left;
+      const int top = images[image]->Top;
+      for (const TPixelPos p : damage.Pixels(image)) {
+        const int x = left + p.X;
+        const int y = top + p.Y;
+        Miss(other, {scale.Device(x), scale.Device(y), scale.Device(x + 1), scale.Device(y + 1)});
+      }
+    }
   }
   return changed;
 }

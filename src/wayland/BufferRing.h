@@ -2,10 +2,11 @@
 // BufferRing.h: which of the window's buffers a frame goes into, and what each one missed.
 // The compositor may read a buffer until it releases it, so a frame goes into a released one:
 // of those, the one drawn last, which has the least to catch up on. A buffer keeps the boxes
-// of every frame drawn into the others since it was last drawn itself; before it takes a new
-// frame they are worked out again from the form as it is now, so that each buffer shows the
-// whole window however long the compositor held it. Bookkeeping only: the window system's
-// calls are the caller's.
+// of every frame drawn into the others since it was last drawn itself (the device pixels of each
+// changed pixel of the form, or past a few frames' worth, one box per tile); before it takes a
+// new frame they are worked out again from the form, so that each buffer shows the whole window
+// however long the compositor held it, at a cost that grows with the changed pixels.
+// Bookkeeping only: the window system's calls are the caller's.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "DamageTiles.h"
 #include "LiveLoop.h"
@@ -30,23 +32,33 @@ class TBufferRing {
   // The released buffer drawn last; a released one never drawn comes after those; nothing when
   // the compositor holds every one.
   std::optional<std::size_t> Choose() const;
-  // Brings buffer `i`'s `pixels` up to date: what it missed, then the frame's `damage`. Returns
-  // the boxes the frame changed, which are the surface's damage (valid until the next Draw);
-  // from here the buffer is busy until Release.
-  std::span<const TRect> Draw(std::size_t i, TWindowPicture& picture, const TFrameDamage& damage,
-                              std::uint32_t* pixels, std::ptrdiff_t stride);
+  // Brings buffer `i`'s `pixels` up to date: what it missed, then the frame's `damage` to
+  // `form`, which `picture` shows. Returns the boxes the frame changed, which are the surface's
+  // damage (valid until the next Draw); from here the buffer is busy until Release.
+  std::span<const TRect> Draw(std::size_t i, const TForm& form, TWindowPicture& picture,
+                              const TFrameDamage& damage, std::uint32_t* pixels,
+                              std::ptrdiff_t stride);
   // The compositor is done with buffer `i`.
   void Release(std::size_t i) { buffers_[i].Busy = false; }
 
   bool Busy(std::size_t i) const { return buffers_[i].Busy; }
 
  private:
+  // The changed pixels a buffer keeps one by one: four frames of a full field's stars, at
+  // most four images.
+  static constexpr std::size_t kExactCapacity = 4 * 2 * 100 * 4;
+
   struct TBuffer {
     bool Busy = false;
     bool Drawn = false;         // whether it holds a picture at all
     std::uint64_t DrawnAt = 0;  // the number of the frame it holds
-    TDamageTiles Missed{1, 1};  // what the frames drawn since changed
+    // What the frames drawn since changed: each pixel's device pixels, or once they are too
+    // many (Coarse), one box per tile.
+    std::vector<TRect> Exact;
+    bool Coarse = false;
+    TDamageTiles Missed{1, 1};
   };
+  static void Miss(TBuffer& buffer, TRect box);
   std::array<TBuffer, kCount> buffers_;
   std::uint64_t frames_ = 0;
 };

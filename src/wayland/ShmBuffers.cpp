@@ -93,14 +93,15 @@ bool TShmBuffers::TakeReleaseAfterRefusal() {
   return released;
 }
 
-bool TShmBuffers::Show(TWindowPicture& picture, const TFrameDamage& damage, wl_surface* surface) {
+bool TShmBuffers::Show(const TForm& form, TWindowPicture& picture, const TFrameDamage& damage,
+                       wl_surface* surface) {
   const auto chosen = ring_.Choose();
   if (!chosen) {
     refused_ = true;
     return false;
   }
   TBuffer& b = buffers_[*chosen];
-  const auto boxes = ring_.Draw(*chosen, picture, damage, b.Pixels, width_);
+  const auto boxes = ring_.Draw(*chosen, form, picture, damage, b.Pixels, width_);
   wl_surface_attach(surface, b.Buffer, 0, 0);
   for (const TRect r : boxes) {
     wl_surface_damage_buffer(surface, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);

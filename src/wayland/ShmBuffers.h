@@ -40,8 +40,9 @@ class TShmBuffers {
   int Height() const { return height_; }
 
   // Puts the frame on `surface` (attach, damage, commit) in a buffer the compositor released,
-  // brought up to date through `picture`; false when it holds every one.
-  bool Show(TWindowPicture& picture, const TFrameDamage& damage, wl_surface* surface);
+  // brought up to date through `picture`, which shows `form`; false when it holds every one.
+  bool Show(const TForm& form, TWindowPicture& picture, const TFrameDamage& damage,
+            wl_surface* surface);
   // True once after a buffer was released that a refused frame waited for.
   bool TakeReleaseAfterRefusal();
 

@@ -86,7 +86,7 @@ bool TWaylandApplication::ShowCaption(const std::string& caption) {
   return true;
 }
 
-bool TWaylandApplication::Present(const TForm& /*form*/, const TFrameDamage& damage) {
+bool TWaylandApplication::Present(const TForm& form, const TFrameDamage& damage) {
   // Until the first configure there is nothing to draw on; the first buffers are made then, and
   // everything is shown in them.
   if (!picture_) return true;
@@ -95,7 +95,7 @@ bool TWaylandApplication::Present(const TForm& /*form*/, const TFrameDamage& dam
     window_.Resize(*shown_);
     resized_ = false;
   }
-  return buffers_.Show(*picture_, damage, window_.Surface());
+  return buffers_.Show(form, *picture_, damage, window_.Surface());
 }
 
 std::string TWaylandApplication::FailureText() const {
