@@ -46,7 +46,7 @@ class TBufferRing {
  private:
   // The changed pixels a buffer keeps one by one: four frames of a full field's stars, at
   // most four images.
-  static constexpr std::size_t kExactCapacity = 4 * 2 * 100 * 4;
+  static constexpr std::size_t kExactCapacity = std::size_t{4} * 2 * 100 * 4;
 
   struct TBuffer {
     bool Busy = false;

@@ -39,7 +39,6 @@ void TWaylandApplication::FollowSeat() {
 
 void TWaylandApplication::FollowSize() {
   if (!window_.Configured() || !failure_.empty()) return;
-  connection_.TakeOutputsChanged();
   const TSurfaceSize size = window_.Size();
   if (shown_ == size) return;
   picture_.reset();
@@ -99,7 +98,7 @@ bool TWaylandApplication::Present(const TForm& form, const TFrameDamage& damage)
 }
 
 std::string TWaylandApplication::FailureText() const {
-  if (const std::string fatal = Fatal(); !fatal.empty()) return fatal;
+  if (std::string fatal = Fatal(); !fatal.empty()) return fatal;
   return "the compositor holds every buffer";
 }
 

@@ -101,7 +101,6 @@ bool TWaylandConnection::Open(std::string& error) {
     wp_fractional_scale_manager_v1_destroy(fractional_);
     fractional_ = nullptr;
   }
-  outputs_changed_ = false;
   return true;
 }
 
@@ -132,7 +131,6 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t
 
 void TWaylandConnection::AddOutput(std::uint32_t name, std::uint32_t version) {
   auto output = std::make_unique<TOutput>();
-  output->Owner = this;
   output->Name = name;
   output->Output =
       Bind<wl_output>(registry_, name, &wl_output_interface, std::min(version, kOutputVersion));
@@ -141,13 +139,10 @@ void TWaylandConnection::AddOutput(std::uint32_t name, std::uint32_t version) {
       &NoGeometry, &NoMode, &NoDone, &TWaylandConnection::OutputScale, &NoText, &NoText};
   wl_output_add_listener(output->Output, &kOutputListener, output.get());
   outputs_.push_back(std::move(output));
-  outputs_changed_ = true;
 }
 
 void TWaylandConnection::OutputScale(void* data, wl_output* /*output*/, std::int32_t factor) {
-  auto* output = static_cast<TOutput*>(data);
-  output->Scale = factor;
-  output->Owner->outputs_changed_ = true;
+  static_cast<TOutput*>(data)->Scale = factor;
 }
 
 void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std::uint32_t name) {
@@ -158,7 +153,6 @@ void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std
   if (gone != self->outputs_.end()) {
     wl_output_destroy((*gone)->Output);
     self->outputs_.erase(gone);
-    self->outputs_changed_ = true;
   }
 }
 
@@ -170,10 +164,7 @@ void TWaylandConnection::DropSeat() {
 
 void TWaylandConnection::Entered(wl_output* output, bool entered) {
   for (const auto& o : outputs_) {
-    if (o->Output == output && o->Entered != entered) {
-      o->Entered = entered;
-      outputs_changed_ = true;
-    }
+    if (o->Output == output) o->Entered = entered;
   }
 }
 
@@ -185,12 +176,6 @@ int TWaylandConnection::LargestScale() const {
     if (output->Entered || !on_any) largest = std::max(largest, output->Scale);
   }
   return largest;
-}
-
-bool TWaylandConnection::TakeOutputsChanged() {
-  const bool changed = outputs_changed_;
-  outputs_changed_ = false;
-  return changed;
 }
 
 TFdWake TWaylandConnection::WaitAndDispatch(std::optional<TClockTime> until) {

@@ -53,8 +53,6 @@ class TWaylandConnection {
   void Entered(wl_output* output, bool entered);
   // The largest scale of the outputs the window is on; before it is on any, of them all.
   int LargestScale() const;
-  // True once after an output came, went or changed its scale.
-  bool TakeOutputsChanged();
 
   // Sends what is queued, sleeps until `until` (none: until something happens), then reads and
   // dispatches whatever the compositor sent. Events already queued are dispatched first, and
@@ -80,7 +78,6 @@ class TWaylandConnection {
 
  private:
   struct TOutput {
-    TWaylandConnection* Owner = nullptr;
     wl_output* Output = nullptr;
     std::uint32_t Name = 0;
     int Scale = 1;
@@ -105,7 +102,6 @@ class TWaylandConnection {
   std::uint32_t seat_name_ = 0;
   bool seat_removed_ = false;
   std::vector<std::unique_ptr<TOutput>> outputs_;
-  bool outputs_changed_ = false;
 };
 
 }  // namespace velmira
