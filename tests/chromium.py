@@ -148,6 +148,9 @@ class Tab:
     locale and visibility, and what it said as errors."""
 
     name = "Chromium"
+    # Its emulation of another pixel ratio fires no event in the page (no resize, no change of
+    # a resolution media query), as a zoom or another screen would.
+    tells_ratio_changes = False
 
     def __init__(self, browser, preload=""):
         self.browser = browser

@@ -92,6 +92,7 @@ class Tab:
     chromium.Tab."""
 
     name = "Firefox"
+    tells_ratio_changes = True
 
     def __init__(self, browser, preload=""):
         self.browser = browser

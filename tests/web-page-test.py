@@ -352,17 +352,25 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.tab.evaluate("window.velmiraBreaches"), [])
 
     def test_fits_the_viewport(self):
-        # (viewport width, height, pixel ratio) → the canvas's device width. A phone's page is
-        # its own width less the body's margins, 359 CSS pixels: below the window's 529 device
-        # pixels at a ratio of 1 (averaged), above them at 2 and 3.
-        cases = [((800, 600, 1), 529), ((800, 600, 2), 1058), ((800, 600, 1.5), 793),
-                 ((375, 667, 1), 359), ((375, 667, 2), 718), ((375, 667, 3), 1077)]
+        # (viewport width, height, pixel ratio) → the canvas's device width, one page refitted
+        # as each comes. A phone's page is its own width less the body's margins, 359 CSS
+        # pixels: below the window's 529 device pixels at a ratio of 1 (averaged), above them
+        # at 2 and 3.
+        cases = [((800, 600, 1), 529), ((375, 667, 1), 359), ((375, 667, 2), 718),
+                 ((800, 600, 2), 1058), ((800, 600, 1.5), 793), ((375, 667, 3), 1077)]
+        self.tab.set_viewport(*cases[0][0])
+        self.started()
+        last_ratio = 1
         for (width, height, ratio), device in cases:
             with self.subTest(viewport=(width, height, ratio)):
                 self.tab.set_viewport(width, height, ratio)
-                canvas = self.started()
+                if ratio != last_ratio and not self.tab.tells_ratio_changes:
+                    self.started()
+                last_ratio = ratio
+                self.wait_for(lambda d=device: self.canvas()["width"] == d, 3, "not refitted")
+                time.sleep(0.1)  # a frame drawn at the new size
+                canvas = self.canvas()
                 self.assertEqual(canvas["ratio"], ratio)
-                self.assertEqual(canvas["width"], device)
                 self.assertEqual(canvas["height"], device * 401 // 529)
                 self.assertAlmostEqual(canvas["cssWidth"] * ratio, device, delta=0.05)
                 self.assertLessEqual(canvas["left"] + canvas["cssWidth"], width)

@@ -8,6 +8,7 @@
 // CanvasPicture.js.
 extern "C" {
 int velmira_canvas_open(const char* selector);
+void velmira_canvas_watch(void (*changed)(void*), void* context);
 void velmira_canvas_room(double* available, double* pixel_ratio);
 void velmira_canvas_resize(const std::uint32_t* pixels, int width, int height, double css_width,
                            double css_height);
@@ -23,10 +24,19 @@ namespace {
 constexpr TPixelPacking kPacking{0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
 }  // namespace
 
-bool TCanvasPicture::Open() {
+bool TCanvasPicture::Open(TRefitted refitted, void* context) {
   open_ = velmira_canvas_open(selector_) != 0;
-  if (open_) Fit();
-  return open_;
+  if (!open_) return false;
+  refitted_ = refitted;
+  context_ = context;
+  Fit();
+  velmira_canvas_watch(Changed, this);
+  return true;
+}
+
+void TCanvasPicture::Changed(void* self) {
+  auto* picture = static_cast<TCanvasPicture*>(self);
+  if (picture->Fit()) picture->refitted_(picture->context_);
 }
 
 bool TCanvasPicture::Fit() {

@@ -21,9 +21,13 @@ class TCanvasPicture {
   // A picture of the form's client area for the canvas that `selector` names.
   TCanvasPicture(const TForm& form, const char* selector) : form_(form), selector_(selector) {}
 
+  using TRefitted = void (*)(void* context);
+
   // Takes the canvas's 2D context and fits it to the page; false when the page has no such
-  // canvas or the browser gives it no context.
-  bool Open();
+  // canvas or the browser gives it no context. From then on, each time the page's width or
+  // pixel ratio changes, the canvas is fitted again, and `refitted` is called when
+  // that changed the picture (which must be shown whole).
+  bool Open(TRefitted refitted, void* context);
   // Fits the canvas to the page as it is now (its width, the device pixel ratio); true when its
   // size or scale changed, and the whole picture must be shown again.
   bool Fit();
@@ -37,8 +41,12 @@ class TCanvasPicture {
   TPixelPos ClientPoint(int device_x, int device_y) const;
 
  private:
+  static void Changed(void* self);
+
   const TForm& form_;
   const char* selector_;
+  TRefitted refitted_ = nullptr;
+  void* context_ = nullptr;
   bool open_ = false;
   bool field_told_ = false;
   TCanvasFit fit_;

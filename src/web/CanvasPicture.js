@@ -23,6 +23,18 @@ mergeInto(LibraryManager.library, {
     HEAPF64[pixelRatio >> 3] = window.devicePixelRatio || 1;
   },
 
+  // Calls `changed` (with `context`) whenever the canvas may need another fit: the page
+  // resized, or its pixel ratio changed (a zoom, another screen), which fires no resize.
+  velmira_canvas_watch: function (changed, context) {
+    const tell = () => {{{ makeDynCall('vi', 'changed') }}}(context);
+    window.addEventListener("resize", tell);
+    const watchRatio = () => {
+      matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener(
+          "change", () => { watchRatio(); tell(); }, { once: true });
+    };
+    watchRatio();
+  },
+
   // A backing store of `width` × `height` device pixels, shown at the CSS size that covers them.
   velmira_canvas_resize: function (pixels, width, height, cssWidth, cssHeight) {
     const picture = Module["velmiraPicture"];

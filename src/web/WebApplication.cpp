@@ -21,19 +21,13 @@ TOutcome TWebApplication::Connect() {
 TOutcome TWebApplication::Show(TMainForm& form, TLiveLoop& loop) {
   loop_ = &loop;
   picture_.emplace(form, selector_);
-  if (!picture_->Open()) return TOutcome::Failed(FailureText());
-  pointer_.emplace(form, *picture_, selector_, StepLoop, this);
-  const auto resized = [](int /*type*/, const EmscriptenUiEvent* /*e*/, void* self) -> EM_BOOL {
-    auto* application = static_cast<TWebApplication*>(self);
-    if (application->picture_->Fit()) application->loop_->Repaint();
+  const auto refitted = [](void* self) {
+    static_cast<TWebApplication*>(self)->loop_->Repaint();
     StepLoop(self);
-    return EM_FALSE;
   };
-  if (!pointer_->Listen() ||
-      emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, resized) !=
-          EMSCRIPTEN_RESULT_SUCCESS) {
-    return TOutcome::Failed("the page does not tell of the pointer");
-  }
+  if (!picture_->Open(refitted, this)) return TOutcome::Failed(FailureText());
+  pointer_.emplace(form, *picture_, selector_, StepLoop, this);
+  if (!pointer_->Listen()) return TOutcome::Failed("the page does not tell of the pointer");
   // The first step comes once the program has started the loop and handed the page back to the
   // browser; each step sets the wake for the next.
   wake_.WakeAt(std::chrono::steady_clock::now());

@@ -3,7 +3,7 @@
 // the page: its title the document's, its client area the canvas. A page never waits: once the
 // program has started the loop it returns to the browser, whose loop calls back, and the live
 // loop takes a step at each deadline of the form's timers (one timeout, set again after every
-// step), after each pointer event and after the page is resized.
+// step), after each pointer event and after the canvas was fitted to the page again.
 #pragma once
 
 #include <optional>
