@@ -52,7 +52,9 @@ window.addEventListener("contextmenu", (e) => { window.velmiraMenus.push(e.defau
 # The canvas against the picture in the program's memory and the field the frame drew, read in
 # one task, so that no frame comes between. At a scale of 1 or more every device pixel must be
 # the client-area pixel it shows (the field's, or the margin's 240 grey); below 1, every star of
-# the field must light a device pixel it covers.
+# the field must light a device pixel it covers, but for the faintest (grey 1 to 4), whose share
+# of a device pixel's mean (at most their grey over the 2.2 pixels of the field a device pixel
+# averages at a phone's width, a quarter of that where they straddle four) may round to black.
 CHECK_CANVAS = """
 (() => {
   const picture = Module["velmiraPicture"], field = Module["velmiraField"];
@@ -73,10 +75,13 @@ CHECK_CANVAS = """
   for (let i = 0; i < star.length; ++i) {
     if (star[i] == 0) continue;
     ++stars;
+    if ((star[i] & 255) < 5) continue;
     const x = field.left + i % field.width, y = field.top + Math.floor(i / field.width);
+    // The device pixels the star's square overlaps.
+    const end = (x) => Math.min(Math.ceil((x + 1) * w / 529), w);
     let lit = false;
-    for (let dy = device(y); dy < Math.max(device(y + 1), device(y) + 1); ++dy) {
-      for (let dx = device(x); dx < Math.max(device(x + 1), device(x) + 1); ++dx) {
+    for (let dy = device(y); dy < end(y); ++dy) {
+      for (let dx = device(x); dx < end(x); ++dx) {
         if (shown[4 * (dy * w + dx) + 1] != 0) lit = true;
       }
     }
