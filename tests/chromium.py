@@ -160,7 +160,7 @@ class Tab:
         if preload:
             self.c.call("Page.addScriptToEvaluateOnNewDocument", source=preload)
         self.other = None
-        self.touching = set()
+        self.touching = {}
 
     def load(self, url):
         self.c.call("Page.navigate", url=url)
@@ -182,20 +182,20 @@ class Tab:
 
     def touch(self, points):
         """The fingers on the screen from now on, as [(id, x, y)]: a finger not listed is
-        lifted; None cancels them all."""
+        lifted where it last was; None cancels them all."""
         if points is None:
             self.c.call("Input.dispatchTouchEvent", type="touchCancel", touchPoints=[])
-            self.touching = set()
+            self.touching = {}
             return
-        now = {p[0] for p in points}
-        if not now:
-            kind = "touchEnd"
-        elif now - self.touching:
-            kind = "touchStart"
-        else:
-            kind = "touchMove"
-        self.c.call("Input.dispatchTouchEvent", type=kind,
-                    touchPoints=[{"x": x, "y": y, "id": i} for i, x, y in points])
+        now = {i: (x, y) for i, x, y in points}
+        # A touchEnd lifts the points it lists (all of them when it lists none).
+        lifted = [{"x": x, "y": y, "id": i} for i, (x, y) in self.touching.items() if i not in now]
+        if lifted:
+            self.c.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=lifted)
+        if now:
+            kind = "touchStart" if now.keys() - self.touching.keys() else "touchMove"
+            self.c.call("Input.dispatchTouchEvent", type=kind,
+                        touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in now.items()])
         self.touching = now
 
     def set_viewport(self, width, height, pixel_ratio):

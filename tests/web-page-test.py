@@ -47,6 +47,8 @@ document.addEventListener("securitypolicyviolation", (e) => {
 });
 window.velmiraMenus = [];
 window.addEventListener("contextmenu", (e) => { window.velmiraMenus.push(e.defaultPrevented); });
+window.velmiraMousePresses = 0;
+window.addEventListener("mousedown", () => { ++window.velmiraMousePresses; }, true);
 """
 
 # The canvas against the picture in the program's memory and the field the frame drew, read in
@@ -294,8 +296,13 @@ class PageTest(unittest.TestCase):
         lifted = self.now()
         self.tab.touch([])
         self.wait_for_title(RATE, lifted, 1.5)
+        # A tap: the press and the release, and no mouse press made up after them.
+        self.tab.touch([(0, x, y)])
+        self.tab.touch([])
         time.sleep(1.2)
         self.assertFalse(any(POINTS.match(t) for t in self.titles_since(lifted + 100)))
+        self.assertEqual(self.tab.evaluate("window.velmiraMousePresses"), 0,
+                         "a touch is not a mouse press as well")
 
         if self.tab.name == "Chromium":
             # A touch the browser cancels is released (BiDi has no way to cancel one).
