@@ -87,6 +87,18 @@ def read_words(path):
         return []
 
 
+def remove_profile(profile):
+    """Removes a browser's profile folder, which a helper process of the browser that has not
+    yet seen it end may still be writing into for a moment."""
+    for _ in range(50):
+        try:
+            profile.cleanup()
+            return
+        except OSError:
+            time.sleep(0.1)
+    profile.cleanup()
+
+
 class Browser:
     """Headless Chromium in a fresh profile, with its DevTools on a port it chooses, showing
     `url` in its first tab."""
@@ -139,7 +151,7 @@ class Browser:
             self.process.kill()
             self.process.wait()
         self.log.close()
-        self.profile.cleanup()
+        remove_profile(self.profile)
 
 
 class Tab:

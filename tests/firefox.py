@@ -13,6 +13,8 @@ import time
 
 import websocket  # Debian: python3-websocket
 
+from chromium import remove_profile
+
 
 class Connection:
     """The BiDi session's WebSocket: commands, and the events that arrive meanwhile."""
@@ -84,7 +86,7 @@ class Browser:
             self.process.kill()
             self.process.wait()
         self.log.close()
-        self.profile.cleanup()
+        remove_profile(self.profile)
 
 
 class Tab:
