@@ -30,8 +30,8 @@ POINTS = re.compile(r"^(\d+) renderized points \((\d+)[.,](\d) sec\)$")
 POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
 
 # Before the page's own scripts: every title it sets, with the moment (performance.now(), from
-# the navigation's start); every breach of its content security policy; and whether each context
-# menu was turned away.
+# the navigation's start); every breach of its content security policy; whether each context
+# menu was turned away; and how many mouse presses reached it.
 PRELOAD = """
 const titles = [];
 window.velmiraTitles = titles;
@@ -66,7 +66,8 @@ CHECK_CANVAS = """
   const memory = HEAPU8.subarray(picture.pixels, picture.pixels + w * h * 4);
   let differ = 0;
   for (let i = 0; i < shown.length; ++i) differ += shown[i] != memory[i] ? 1 : 0;
-  const star = HEAPU32.subarray(field.pixels >> 2, (field.pixels >> 2) + field.width * field.height);
+  const first = field.pixels >> 2;
+  const star = HEAPU32.subarray(first, first + field.width * field.height);
   const client = (x, y) => {
     const fx = x - field.left, fy = y - field.top;
     if (fx < 0 || fy < 0 || fx >= field.width || fy >= field.height) return 0xf0f0f0;
@@ -100,7 +101,10 @@ CHECK_CANVAS = """
       const y = logical(dy);
       for (let dx = 0; dx < w; ++dx) {
         const c = client(logical(dx), y), i = 4 * (dy * w + dx);
-        if (shown[i] != (c & 255) || shown[i + 1] != (c >> 8 & 255) || shown[i + 2] != (c >> 16 & 255)) ++wrong;
+        if (shown[i] != (c & 255) || shown[i + 1] != (c >> 8 & 255) ||
+            shown[i + 2] != (c >> 16 & 255)) {
+          ++wrong;
+        }
       }
     }
   }
@@ -225,8 +229,9 @@ class PageTest(unittest.TestCase):
                                      "velmira.html", "velmira.js", "velmira.wasm"])
             self.assertEqual(page["icons"], ["velmira-16.png", "velmira-32.png"])
             self.assertEqual((page["inlineScripts"], page["styles"]), (0, 0))
-            icons = self.tab.evaluate("""Promise.all([...document.querySelectorAll("link[rel=icon]")]
-              .map(l => fetch(l.href).then(r => r.ok && r.headers.get("content-type"))))""")
+            icons = self.tab.evaluate("""Promise.all([...document.querySelectorAll(
+              "link[rel=icon]")].map(l => fetch(l.href).then(r => r.ok && r.headers.get(
+              "content-type"))))""")
             self.assertEqual(icons, ["image/png"] * 2)
 
     def test_titles_and_picture(self):
