@@ -64,6 +64,7 @@ bool TCanvasPicture::Show(const TFrameDamage& damage) {
         velmira_canvas_field(bitmap->Pixels().data(), bitmap->Width(), bitmap->Height(),
                              image->Left, image->Top);
         field_told_ = true;
+        break;
       }
     }
   }

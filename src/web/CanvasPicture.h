@@ -31,7 +31,6 @@ class TCanvasPicture {
   // Fits the canvas to the page as it is now (its width, the device pixel ratio); true when its
   // size or scale changed, and the whole picture must be shown again.
   bool Fit();
-  const TCanvasFit& Fitted() const { return fit_; }
 
   // Brings the picture up to date with `damage` and puts what changed onto the canvas; false
   // when the canvas was never opened.
