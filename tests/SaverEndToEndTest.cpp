@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SaverEndToEndTest.cpp: velmira as a screen saver hack, watched from outside on a private
-// Xvfb server: run by the xscreensaver daemon itself, and on windows the test makes (of the
-// default visual and of a 32-bit ARGB one), read back pixel by pixel.
+// Xvfb server: run by the xscreensaver daemon and its settings window, set up as
+// docs/screensaver.md says, and on windows the test makes (of the default visual, another
+// TrueColor one and a 32-bit ARGB one), read back pixel by pixel.
 // GoogleTest before Xlib, whose macros (None, Bool) would rename its names.
 // clang-format off
 #include <gtest/gtest.h>
