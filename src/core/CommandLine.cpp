@@ -148,7 +148,7 @@ std::string UsageText(std::string_view how_to_end, bool saver_options) {
         "As a screen saver, the star field alone fills a window another program made:\n"
         "  --root          the window in XSCREENSAVER_WINDOW, else the root window\n"
         "  --window-id ID  the window ID (decimal, or hexadecimal after 0x)\n"
-        "Of several, the last one counts.\n";
+        "Where both are given, the later one counts.\n";
   }
   return text;
 }
