@@ -348,10 +348,11 @@ class SaverTest : public ::testing::Test {
   pid_t pid_ = -1;
 };
 
-// The xscreensaver daemon and its settings window, as a user runs them, with velmira by name
-// in the hacks' folder. The daemon refuses to run hacks as root, and so does the settings window,
-// so as root the test runs them as nobody, in a home of nobody's, with a copy of velmira that
-// nobody can reach wherever the build folder is (root's home is closed to others).
+// The xscreensaver daemon and its settings window, as a user runs them. Both refuse to run hacks
+// as root, so as root the test runs them as nobody, in a home of nobody's, with a copy of
+// velmira that nobody can reach wherever the build folder is (root's home is closed to others).
+// The hacks' folder comes first in the PATH they give a hack, where an installed velmira may
+// be: the settings name the copy by its path.
 class XScreenSaverTest : public SaverTest {
  protected:
   void SetUp() override {
@@ -397,7 +398,13 @@ class XScreenSaverTest : public SaverTest {
   std::string DaemonLog() const { return dir_.Path() + "/xscreensaver.log"; }
   std::string SettingsLog() const { return dir_.Path() + "/settings.log"; }
 
-  void WriteSettings(const std::string& text) {
+  // Writes `text` as ~/.xscreensaver, with the copy's path for each "velmira --root".
+  void WriteSettings(std::string text) {
+    const std::string name = "velmira --root";
+    for (std::size_t at = 0; (at = text.find(name, at)) != std::string::npos;) {
+      text.replace(at, name.size(), hack_ + " --root");
+      at += hack_.size();
+    }
     const std::string file = home_ + "/.xscreensaver";
     std::ofstream{file} << text;
     if (uid_ != 0) {
@@ -405,8 +412,8 @@ class XScreenSaverTest : public SaverTest {
     }
   }
 
-  // Starts `args` as the user, with the home, the display and the hacks' folder first in PATH,
-  // in a process group of its own; should the test die, the program ends with it.
+  // Starts `args` as the user, with the home and the display, in a process group of its own;
+  // should the test die, the program ends with it.
   void StartAsUser(std::vector<std::string> args, const std::string& log) {
     args.insert(args.begin(), {"setpriv", "--pdeathsig", "TERM"});
     if (uid_ != 0) {
@@ -416,15 +423,13 @@ class XScreenSaverTest : public SaverTest {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string var = *e;
-      if (!var.starts_with("HOME=") && !var.starts_with("DISPLAY=") && !var.starts_with("PATH=") &&
+      if (!var.starts_with("HOME=") && !var.starts_with("DISPLAY=") &&
           !var.starts_with("XSCREENSAVER_WINDOW=") && !var.starts_with("VELMIRA_PRESENT=")) {
         environment.push_back(var);
       }
     }
-    const char* path = std::getenv("PATH");
     environment.push_back("HOME=" + home_);
     environment.push_back("DISPLAY=" + server_->Display());
-    environment.push_back("PATH=" + bin_ + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
     std::vector<char*> envp;
     envp.reserve(environment.size() + 1);
     for (std::string& e : environment) envp.push_back(e.data());
@@ -555,7 +560,7 @@ TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShows
   std::vector<std::string> args;
   const Window w = WaitForHack(&args);
   ASSERT_NE(w, 0U) << "the daemon started no velmira";
-  EXPECT_EQ(args, (std::vector<std::string>{"velmira", "--root"}));
+  EXPECT_EQ(args, (std::vector<std::string>{hack_, "--root"}));
   int blocks = -1;
   std::string why;
   WaitForBlocks(w, 2, blocks, why);
@@ -569,7 +574,7 @@ TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShows
   const Window preview = WaitForHack(&args);
   ASSERT_NE(preview, 0U) << "the settings window started no velmira";
   ASSERT_EQ(args.size(), 4U);
-  EXPECT_EQ(args[0] + " " + args[1] + " " + args[2], "velmira --root --window-id");
+  EXPECT_EQ(args[0] + " " + args[1] + " " + args[2], hack_ + " --root --window-id");
   EXPECT_EQ(std::stoul(args[3], nullptr, 16), preview) << args[3];
   const TShot shot = WaitForBlocks(preview, 1, blocks, why);
   Keep(shot, "preview.png");
@@ -614,7 +619,7 @@ TEST_F(XScreenSaverTest, TheDocumentsLineAddedToAFileRunsVelmiraOnSelect) {
   std::vector<std::string> args;
   const Window w = WaitForHack(&args);
   ASSERT_NE(w, 0U) << "the daemon started no velmira";
-  EXPECT_EQ(args, (std::vector<std::string>{"velmira", "--root"}));
+  EXPECT_EQ(args, (std::vector<std::string>{hack_, "--root"}));
   int blocks = -1;
   std::string why;
   WaitForBlocks(w, 2, blocks, why);
