@@ -275,8 +275,9 @@ TEST(Recorder, WritesPngFramesEqualToTheSurface) {
   const auto result =
       RunProgram(kRecorder, {"--frames", "3", "--start", "23:59:59.950", dir.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  EXPECT_EQ(result.Out, "wrote 3 frames into " + dir.string() + "\n");
-  EXPECT_TRUE(result.Err.empty());  // no progress when stderr is not a terminal
+  // Nothing said: the exit code tells, and no progress when stderr is not a terminal.
+  EXPECT_EQ(result.Out, "");
+  EXPECT_EQ(result.Err, "");
   EXPECT_EQ(CountEntries(dir), 3U);
   const auto surfaces = Surfaces(kMsPerDay - 50, 3);
   for (int k = 1; k <= 3; ++k) {
@@ -293,7 +294,7 @@ TEST(Recorder, WritesALoopingGifAtFiveHundredthsOfASecondAFrame) {
   const fs::path gif = fs::path{temp.Path()} / "field.GIF";
   const auto result = RunProgram(kRecorder, {"--frames=20", "--start=06:00:00", gif.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  EXPECT_EQ(result.Out, "wrote 20 frames to " + gif.string() + "\n");
+  EXPECT_EQ(result.Out + result.Err, "");
   const auto animation = test::ReadGif(gif.string());
   ASSERT_TRUE(animation.Error.empty()) << animation.Error;
   EXPECT_EQ(animation.Width, 512);
@@ -410,30 +411,26 @@ TEST(RecorderFiles, FollowNoLinkPlantedInTheFolder) {
 
 // A file that appears at the output's name while the recording runs is kept, and said so.
 TEST(RecorderFiles, KeepAFileThatAppearsWhileRecording) {
-  struct Case {
-    const char* output;
-    const char* appears;  // relative to the temporary folder
-  };
-  for (const Case c : {Case{"out.gif", "out.gif"}, Case{"frames", "frames/frame-00400.png"}}) {
+  for (const char* output : {"out.gif", "frames"}) {
     const test::TempDir temp{"appears"};
     const std::string log = temp.Path() + "/log";
     const fs::path dir = fs::path{temp.Path()} / "target";  // nothing else open in it
     fs::create_directory(dir);
     const int pid =
-        test::StartProgram(kRecorder, {"--frames", "400", (dir / c.output).string()}, {}, log);
-    const fs::path watched = fs::path{c.output} == "frames" ? dir / "frames" : dir;
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(watched); }, 10'000)) << c.output;
-    ASSERT_TRUE(test::WaitForOpenFileIn(pid, watched.string(), 10'000));
-    std::ofstream{dir / c.appears} << "precious";
-    EXPECT_EQ(test::WaitProgram(pid, 60'000), 1) << c.output;
-    EXPECT_EQ(Slurp(dir / c.appears), "precious") << c.output;
+        test::StartProgram(kRecorder, {"--frames", "400", (dir / output).string()}, {}, log);
+    ASSERT_TRUE(test::WaitForOpenFileIn(pid, dir.string(), 10'000));
+    std::ofstream{dir / output} << "precious";
+    EXPECT_EQ(test::WaitProgram(pid, 60'000), 1) << output;
+    EXPECT_EQ(Slurp(dir / output), "precious") << output;
+    EXPECT_EQ(CountEntries(dir), 1U) << output;
     const std::string said = Slurp(log);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("appeared while recording"), std::string::npos) << said;
   }
 }
 
-// Killed or stopped at any moment, it leaves no file that is not complete.
+// Killed or stopped at any moment, it leaves nothing under the output's name; SIGINT and
+// SIGTERM leave nothing at all, SIGKILL at most its own folder or file under a random name.
 TEST(RecorderFiles, LeaveNothingHalfWrittenWhenStopped) {
   struct Case {
     int signal;
@@ -448,17 +445,13 @@ TEST(RecorderFiles, LeaveNothingHalfWrittenWhenStopped) {
       const int pid =
           test::StartProgram(kRecorder, {"--frames", "100000", (target / output).string()}, {},
                              (dir / "log").string());
-      const fs::path watched = fs::path{output} == "frames" ? target / "frames" : target;
-      ASSERT_TRUE(WaitUntil([&] { return fs::exists(watched); }, 10'000)) << output;
-      ASSERT_TRUE(test::WaitForOpenFileIn(pid, watched.string(), 10'000));
+      ASSERT_TRUE(test::WaitForOpenFileIn(pid, target.string(), 10'000));
       ::usleep(100'000);
       ::kill(pid, c.signal);
       EXPECT_EQ(test::WaitProgram(pid, 10'000), c.code) << output << " " << c.signal;
-      for (const auto& entry : fs::recursive_directory_iterator{target}) {
-        if (entry.is_directory()) continue;
+      for (const auto& entry : fs::directory_iterator{target}) {
         const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.rfind("frame-", 0), 0U) << name << " was left";
-        EXPECT_TRUE(test::ReadPng(entry.path().string()).Error.empty()) << name;
+        EXPECT_TRUE(c.signal == SIGKILL && name.starts_with(".vr-")) << name << " was left";
       }
     }
   }

@@ -26,10 +26,10 @@ TFdWake WaitForFd(int fd, std::optional<TClockTime> until, TFdReady ready) {
   pollfd watched{fd, static_cast<short>(ready == TFdReady::Readable ? POLLIN : POLLOUT), 0};
   const int count = ::ppoll(&watched, 1, until ? &limit : nullptr, TQuitSignals::Unblocked());
   if (count == 0) return TFdWake::Deadline;
-  if (count < 0) {
-    return errno == EINTR && TQuitSignals::Received() != 0 ? TFdWake::Signal : TFdWake::Deadline;
-  }
-  return TFdWake::Ready;
+  if (count < 0 && errno != EINTR) return TFdWake::Ready;  // using the descriptor tells why
+  // A signal may have come while the descriptor was ready too: it waits, blocked, and is seen.
+  if (TQuitSignals::Received() != 0) return TFdWake::Signal;
+  return count > 0 ? TFdWake::Ready : TFdWake::Deadline;
 }
 
 }  // namespace velmira

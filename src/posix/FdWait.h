@@ -11,9 +11,9 @@
 namespace velmira {
 
 enum class TFdWake {
-  Deadline,  // `until` came (or had passed already)
+  Deadline,  // `until` came (or had passed already), or another signal ended the wait early
   Ready,     // the descriptor is ready, hung up or failed: using it tells which
-  Signal,    // SIGINT or SIGTERM arrived (or had already)
+  Signal,    // SIGINT or SIGTERM arrived (or had already, even while blocked outside a wait)
 };
 
 enum class TFdReady { Readable, Writable };

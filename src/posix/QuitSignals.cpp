@@ -4,6 +4,7 @@
 #include "QuitSignals.h"
 
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace velmira {
@@ -77,6 +78,18 @@ const sigset_t* TQuitSignals::Unblocked() {
 }
 
 int TQuitSignals::Received() {
+  // One that came while blocked waits in the pending set, where a wait that returned because
+  // its descriptor was ready would leave it: taken from there, it is seen here all the same.
+  if (quit_requested == 0 && installed) {
+    sigset_t pending;
+    if (sigpending(&pending) == 0 &&
+        (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1)) {
+      const sigset_t quit = QuitSet();
+      const timespec now{};
+      const int signal = sigtimedwait(&quit, nullptr, &now);
+      if (signal > 0) quit_requested = signal;
+    }
+  }
   return quit_requested;
 }
 
