@@ -394,11 +394,18 @@ void PutInPlace(int parent, const fs::path& parent_path, TFrameFolder& folder,
                 bool force) {
   const char* from = folder.Name().c_str();
   std::string replaced;  // where what was at the name is now
-  if (force && ::renameat2(parent, from, parent, name.c_str(), RENAME_EXCHANGE) == 0) {
+  int exchanged = -1;
+  if (force) {
+    exchanged = ::renameat2(parent, from, parent, name.c_str(), RENAME_EXCHANGE);
+    if (exchanged != 0 && errno != ENOENT && errno != EINVAL && errno != ENOSYS) {
+      throw TRecordError::System(shown, "cannot name the directory", errno);
+    }
+  }
+  if (exchanged == 0) {
     replaced = folder.Name();  // the old one, exchanged in one step
-  } else if (force && (errno == EINVAL || errno == ENOSYS)) {
+  } else if (force && errno != ENOENT) {
     // A file system without RENAME_EXCHANGE: the old one is moved aside first, so for a moment
-    // nothing is at the name; if the new one cannot take its place, it goes back.
+    // nothing is at the name; if the new one cannot take its place, the old one goes back.
     std::string aside = RandomName();
     int moved = ::renameat2(parent, name.c_str(), parent, aside.c_str(), RENAME_NOREPLACE);
     if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -414,7 +421,7 @@ void PutInPlace(int parent, const fs::path& parent_path, TFrameFolder& folder,
       throw TRecordError::System(shown, "cannot name the directory", error);
     }
   } else {
-    // Nothing there (and with --force, nothing there any more), or an empty directory, which a
+    // Nothing there (with --force, nothing there any more), or an empty directory, which a
     // rename replaces only while it is empty.
     const int moved = found.What == TExisting::Empty && !force
                           ? ::renameat(parent, from, parent, name.c_str())
