@@ -567,9 +567,10 @@ TEST(RecorderStandardOutput, EndsAsAFilterDoesWhenTheReaderLeaves) {
 
 constexpr int kCannotBecomeUser = 99;
 
-// Runs the recorder as `uid` (when this is root) with its standard error in `err`; its pid. It
+// Runs `program` as `uid` (when this is root) with its standard error in `err`; its pid. It
 // ends with kCannotBecomeUser when it could not become `uid`.
-int RunRecorderAs(uid_t uid, const std::vector<std::string>& args, const std::string& err) {
+int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>& args,
+          const std::string& err) {
   const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -579,12 +580,12 @@ int RunRecorderAs(uid_t uid, const std::vector<std::string>& args, const std::st
     ::dup2(err_fd, 2);
     if (::getuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
-      ::_exit(99);
+      ::_exit(kCannotBecomeUser);
     }
-    std::vector<char*> argv{const_cast<char*>(kRecorder.c_str())};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(kRecorder.c_str(), argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(98);
   }
   ::close(err_fd);
@@ -600,8 +601,13 @@ TEST(RecorderFiles, WriteAGifIntoAFolderThatCannotBeRead) {
   constexpr uid_t kNobody = 65534;
   fs::permissions(temp.Path(), static_cast<fs::perms>(0755));
   fs::permissions(drop, static_cast<fs::perms>(0333));
+  // A copy that nobody can reach, wherever the build folder is (in root's 0700 home, say).
+  const fs::path program = fs::path{temp.Path()} / "velmira-record";
+  fs::copy_file(kRecorder, program);
+  fs::permissions(program, static_cast<fs::perms>(0755));
   const std::string err = temp.Path() + "/err";
-  const int pid = RunRecorderAs(kNobody, {"--frames=2", (drop / "out.gif").string()}, err);
+  const int pid =
+      RunAs(kNobody, program.string(), {"--frames=2", (drop / "out.gif").string()}, err);
   const int code = test::WaitProgram(pid, 30'000);
   if (code == kCannotBecomeUser) GTEST_SKIP() << "root here cannot become nobody";
   EXPECT_EQ(code, 0) << Slurp(err);
