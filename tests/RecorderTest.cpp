@@ -232,15 +232,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"HourOutOfRange", {"--start", "24:00:00", "OUT"}, "--start"},
                       BadArgs{"NotATime", {"--start=noon", "OUT"}, "--start"},
                       BadArgs{"MissingOutput", {"--frames", "3"}, "missing OUTPUT"},
-                      BadArgs{"TwoOutputs", {"OUT", "OUT"}, "more than one OUTPUT"}),
+                      BadArgs{"TwoOutputs", {"OUT", "OUT"}, "more than one OUTPUT"},
+                      BadArgs{"NewlineInAValue", {"--frames", "2\n", "OUT"}, "not '2'$'\\n' "},
+                      BadArgs{
+                          "EscapeInAnOption", {"--\x1b[31m", "OUT"}, "option '--'$'\\033''[31m'"}),
     [](const auto& tp) { return tp.param.name; });
 
+// In one line that names the output as a shell would read it back: never a raw newline or
+// escape sequence from the name.
 TEST(Recorder, ReportsAnOutputItCannotWriteWithCode1) {
-  for (const char* output : {"/proc/velmira-test.gif", "/proc/velmira-test-frames"}) {
-    const auto result = RunProgram(kRecorder, {"--frames", "2", output});
-    EXPECT_EQ(result.ExitCode, 1) << output;
+  struct Case {
+    const char* output;
+    const char* named;
+  };
+  for (const Case c : {Case{"/proc/velmira-test.gif", "'/proc/velmira-test.gif'"},
+                       Case{"/proc/velmira-test-frames", "'/proc/velmira-test-frames'"},
+                       Case{"/proc/\x1b[31m\nred.gif", "'/proc/'$'\\033''[31m'$'\\n''red.gif'"}}) {
+    const auto result = RunProgram(kRecorder, {"--frames", "2", c.output});
+    EXPECT_EQ(result.ExitCode, 1) << c.named;
     EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
-    EXPECT_NE(result.Err.find(output), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find('\x1b'), std::string::npos) << c.named;
+    EXPECT_NE(result.Err.find(std::string{"velmira-record: "} + c.named + ": "), std::string::npos)
+        << result.Err;
   }
 }
 
@@ -496,6 +509,31 @@ TEST(Recorder, WritesTheGifToStandardOutputButNotToATerminal) {
   ::close(terminal);
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_NE(result.Err.find("terminal"), std::string::npos) << result.Err;
+}
+
+// A recording into a named file writes nothing on standard output, so one that cannot be
+// written (full, closed, open for reading) never turns a complete recording into a failure.
+TEST(RecorderStandardOutput, IsNotWrittenWhenTheOutputIsNamed) {
+  const test::TempDir temp{"named"};
+  const int read_only = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  for (const int fd : {full, -1, read_only}) {
+    for (const char* output : {"out.gif", "frames"}) {
+      const fs::path path = fs::path{temp.Path()} / output;
+      const std::string err = temp.Path() + "/err";
+      const int pid = StartRecorder({"--frames=2", path.string()}, {fd}, err);
+      EXPECT_EQ(test::WaitProgram(pid, 30'000), 0) << fd << " " << output;
+      EXPECT_EQ(Slurp(err), "") << fd << " " << output;
+      if (fs::path{output}.extension() == ".gif") {
+        EXPECT_EQ(test::ReadGif(path.string()).Frames.size(), 2U) << fd;
+      } else {
+        EXPECT_EQ(CountEntries(path), 2U) << fd;
+      }
+      fs::remove_all(path);
+    }
+  }
+  ::close(read_only);
+  ::close(full);
 }
 
 // Standard output that cannot take the GIF is refused in one line with what the system says,
