@@ -78,16 +78,12 @@ void PlaceOld(const fs::path& output) {
     std::ofstream{output / ("frame-0000" + std::to_string(k) + ".png")} << "old";
 }
 
-void ExpectLeft(TLeft left, const fs::path& dir, const fs::path& output, const std::string& name) {
+// What is under the output's name.
+void ExpectOutput(TLeft left, const fs::path& output, const std::string& name) {
   const bool gif = output.extension() == ".gif";
-  std::size_t entries = 0;
-  for (const auto& entry : fs::directory_iterator{dir}) {
-    ++entries;
-    EXPECT_EQ(entry.path(), output) << name << ": " << entry.path() << " was left";
-  }
   switch (left) {
     case TLeft::Nothing:
-      EXPECT_EQ(entries, 0U) << name;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(output))) << name;
       return;
     case TLeft::Mark:
       EXPECT_EQ(Slurp(output), "mark") << name;
@@ -115,6 +111,14 @@ void ExpectLeft(TLeft left, const fs::path& dir, const fs::path& output, const s
       EXPECT_EQ(std::distance(fs::directory_iterator{output}, {}), kFrames) << name;
       return;
   }
+}
+
+// What is under the output's name, and nothing else in its folder `dir`.
+void ExpectLeft(TLeft left, const fs::path& dir, const fs::path& output, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator{dir}) {
+    EXPECT_EQ(entry.path(), output) << name << ": " << entry.path() << " was left";
+  }
+  ExpectOutput(left, output, name);
 }
 
 class RecorderFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -358,11 +362,40 @@ TEST(RecorderFaults, SignalsBeforeTheOutputIsInPlaceLeaveNothing) {
     }
     ASSERT_TRUE(fs::exists(mark)) << name;
     ::kill(pid, c.signal);
-    std::ofstream{release};
+    std::ofstream{release} << "go";
     EXPECT_EQ(test::WaitProgram(pid, 30'000), c.code)
         << name << ": " << Slurp(temp.Path() + "/log");
     ExpectLeft(c.left, dir, output, name);
   }
+}
+
+// A file of someone else's that appears among the frames --force replaces is kept, and the
+// folder it is left in is named, with the new frames in place.
+TEST(RecorderFaults, KeepAFileThatAppearsAmongTheFramesReplaced) {
+  const test::TempDir temp{"fault-replaced"};
+  const fs::path dir = fs::path{temp.Path()} / "target";
+  fs::create_directory(dir);
+  const fs::path output = dir / "frames";
+  PlaceOld(output);
+  const std::string log = temp.Path() + "/log";
+  const int pid = test::StartProgram(
+      kRecorder, {"--force", "--frames", std::to_string(kFrames), output.string()},
+      ShimEnvironment({"VELMIRA_FAULT_CALL=fsync", "VELMIRA_FAULT_NTH=1",
+                       "VELMIRA_FAULT_MARK=" + (output / "notes.txt").string()}),
+      log);
+  EXPECT_EQ(test::WaitProgram(pid, 60'000), 3);
+  const std::string said = Slurp(log);
+  EXPECT_NE(said.find("frames': complete and in place, but the frames it replaced are left in '" +
+                      dir.string() + "/.vr-"),
+            std::string::npos)
+      << said;
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator{dir}) left.push_back(entry.path());
+  ASSERT_EQ(left.size(), 2U);
+  const fs::path old = left[0] == output ? left[1] : left[0];
+  EXPECT_EQ(Slurp(old / "notes.txt"), "mark");
+  EXPECT_EQ(std::distance(fs::directory_iterator{old}, {}), 1);  // the old frames are gone
+  ExpectOutput(TLeft::New, output, "replaced");
 }
 
 }  // namespace

@@ -630,8 +630,8 @@ int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>&
   return pid;
 }
 
-// A folder others may write to and search but not read (a drop box) takes a GIF.
-TEST(RecorderFiles, WriteAGifIntoAFolderThatCannotBeRead) {
+// A folder others may write to and search but not read (a drop box) takes a GIF or frames.
+TEST(RecorderFiles, WriteAGifOrFramesIntoAFolderThatCannotBeRead) {
   const test::TempDir temp{"drop-box"};
   const fs::path drop = fs::path{temp.Path()} / "drop";
   fs::create_directory(drop);
@@ -644,13 +644,16 @@ TEST(RecorderFiles, WriteAGifIntoAFolderThatCannotBeRead) {
   fs::copy_file(kRecorder, program);
   fs::permissions(program, static_cast<fs::perms>(0755));
   const std::string err = temp.Path() + "/err";
-  const int pid =
-      RunAs(kNobody, program.string(), {"--frames=2", (drop / "out.gif").string()}, err);
-  const int code = test::WaitProgram(pid, 30'000);
-  if (code == kCannotBecomeUser) GTEST_SKIP() << "root here cannot become nobody";
-  EXPECT_EQ(code, 0) << Slurp(err);
+  for (const char* output : {"out.gif", "frames"}) {
+    const int pid = RunAs(kNobody, program.string(), {"--frames=2", (drop / output).string()}, err);
+    const int code = test::WaitProgram(pid, 30'000);
+    if (code == kCannotBecomeUser) GTEST_SKIP() << "root here cannot become nobody";
+    EXPECT_EQ(code, 0) << output << ": " << Slurp(err);
+  }
   fs::permissions(drop, static_cast<fs::perms>(0755));
   EXPECT_EQ(test::ReadGif((drop / "out.gif").string()).Frames.size(), 2U);
+  EXPECT_TRUE(test::ReadPng((drop / "frames" / "frame-00002.png").string()).Error.empty());
+  EXPECT_EQ(CountEntries(drop), 2U);
 }
 
 }  // namespace

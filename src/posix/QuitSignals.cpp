@@ -4,8 +4,9 @@
 #include "QuitSignals.h"
 
 #include <pthread.h>
-#include <time.h>
 #include <unistd.h>
+
+#include <ctime>
 
 namespace velmira {
 
