@@ -13,7 +13,13 @@
 namespace velmira {
 
 TFdWake WaitForFd(int fd, std::optional<TClockTime> until, TFdReady ready) {
-  if (TQuitSignals::Received() != 0) return TFdWake::Signal;
+  // One that came while blocked outside any wait is let in by ppoll only if it sleeps. A wait to
+  // write takes it at once: the descriptor may never make it sleep (a file, a pipe with room),
+  // and writing more is what the signal asks to stop. A wait to read lets what is there be read
+  // first (the answer to a round trip the program is in the middle of), and sees it then.
+  const int signal =
+      ready == TFdReady::Writable ? TQuitSignals::TakePending() : TQuitSignals::Received();
+  if (signal != 0) return TFdWake::Signal;
   timespec limit{};
   if (until) {
     const auto left = *until - std::chrono::steady_clock::now();
@@ -26,10 +32,10 @@ TFdWake WaitForFd(int fd, std::optional<TClockTime> until, TFdReady ready) {
   pollfd watched{fd, static_cast<short>(ready == TFdReady::Readable ? POLLIN : POLLOUT), 0};
   const int count = ::ppoll(&watched, 1, until ? &limit : nullptr, TQuitSignals::Unblocked());
   if (count == 0) return TFdWake::Deadline;
-  if (count < 0 && errno != EINTR) return TFdWake::Ready;  // using the descriptor tells why
-  // A signal may have come while the descriptor was ready too: it waits, blocked, and is seen.
-  if (TQuitSignals::Received() != 0) return TFdWake::Signal;
-  return count > 0 ? TFdWake::Ready : TFdWake::Deadline;
+  if (count < 0) {
+    return errno == EINTR && TQuitSignals::Received() != 0 ? TFdWake::Signal : TFdWake::Deadline;
+  }
+  return TFdWake::Ready;
 }
 
 }  // namespace velmira

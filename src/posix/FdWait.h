@@ -11,9 +11,9 @@
 namespace velmira {
 
 enum class TFdWake {
-  Deadline,  // `until` came (or had passed already), or another signal ended the wait early
+  Deadline,  // `until` came (or had passed already)
   Ready,     // the descriptor is ready, hung up or failed: using it tells which
-  Signal,    // SIGINT or SIGTERM arrived (or had already, even while blocked outside a wait)
+  Signal,    // SIGINT or SIGTERM arrived (or had already; to write, even blocked outside a wait)
 };
 
 enum class TFdReady { Readable, Writable };

@@ -79,8 +79,10 @@ const sigset_t* TQuitSignals::Unblocked() {
 }
 
 int TQuitSignals::Received() {
-  // One that came while blocked waits in the pending set, where a wait that returned because
-  // its descriptor was ready would leave it: taken from there, it is seen here all the same.
+  return quit_requested;
+}
+
+int TQuitSignals::TakePending() {
   if (quit_requested == 0 && installed) {
     sigset_t pending;
     if (sigpending(&pending) == 0 &&

@@ -78,7 +78,7 @@ void TOutputFile::Publish(bool replace, bool stoppable) {
   if (::fsync(fd_) != 0) throw TRecordError::System(shown_, "cannot write", errno);
   // The last moment to stop: a signal that came while the file was flushed (it waits, blocked)
   // ends the recording with nothing under the name; one that comes later finds it there.
-  if (const int signal = stoppable ? TQuitSignals::Received() : 0) {
+  if (const int signal = stoppable ? TQuitSignals::TakePending() : 0) {
     throw TRecordError::Stopped(signal);
   }
   if (kind_ == TKind::Unnamed && !replace) {

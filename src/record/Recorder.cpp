@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "FdWriter.h"
 #include "FolderNames.h"
@@ -91,7 +92,7 @@ void SayLast(const TRecordReport& report, const std::string& line) {
 }
 
 int Stopped(const TRecordReport& report) {
-  return report.StopOnSignals ? TQuitSignals::Received() : 0;
+  return report.StopOnSignals ? TQuitSignals::TakePending() : 0;
 }
 
 void ThrowIfStopped(const TRecordReport& report) {
@@ -299,15 +300,17 @@ int RemoveFrames(int parent, const std::string& name) {
     if (errno != ENOTDIR && errno != ELOOP) return errno;
     return ::unlinkat(parent, name.c_str(), 0) == 0 ? 0 : errno;
   }
-  int failed = 0;
-  const bool read = ForEachEntry(fd, [&](const char* entry) {
+  // Read whole before anything is removed: a folder read while it changes may skip entries.
+  std::vector<std::string> entries;
+  int failed =
+      ForEachEntry(fd, [&](const char* entry) { entries.emplace_back(entry); }) ? 0 : errno;
+  for (const std::string& entry : entries) {
     if (!IsFrameName(entry)) {
       failed = ENOTEMPTY;
-    } else if (::unlinkat(fd, entry, 0) != 0 && failed == 0) {
+    } else if (::unlinkat(fd, entry.c_str(), 0) != 0 && failed == 0) {
       failed = errno;
     }
-  });
-  if (!read) failed = errno;
+  }
   ::close(fd);
   if (failed != 0) return failed;
   return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
@@ -353,7 +356,9 @@ class TFrameFolder {
  private:
   void Remove() {
     if (fd_ >= 0) {
-      ForEachEntry(fd_, [&](const char* entry) { ::unlinkat(fd_, entry, 0); });
+      std::vector<std::string> entries;
+      ForEachEntry(fd_, [&](const char* entry) { entries.emplace_back(entry); });
+      for (const std::string& entry : entries) ::unlinkat(fd_, entry.c_str(), 0);
       ::close(fd_);
       fd_ = -1;
     }
