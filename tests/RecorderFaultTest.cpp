@@ -86,11 +86,11 @@ void ExpectOutput(TLeft left, const fs::path& output, const std::string& name) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(output))) << name;
       return;
     case TLeft::Mark:
-      EXPECT_EQ(Slurp(output), "mark") << name;
+      EXPECT_TRUE(Slurp(output) == "mark") << name;
       return;
     case TLeft::Old:
       if (gif) {
-        EXPECT_EQ(Slurp(output), "old") << name;
+        EXPECT_TRUE(Slurp(output) == "old") << name;  // not a dump of what replaced it
         return;
       }
       for (int k = 1; k <= kFrames; ++k) {
