@@ -462,6 +462,25 @@ TEST(ProgramOnA16BitScreen, SaysSoInOneLineAndExitsWithCode1) {
   EXPECT_EQ(Slurp(log), "velmira: the screen is not 24- or 32-bit TrueColor in 32-bit pixels\n");
 }
 
+// A window larger than the memory the program may have: one line, code 1, never an abort.
+TEST(ProgramOnAHugeWindow, SaysThePictureItCouldNotMakeAndExitsWithCode1) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit gives";
+#endif
+  const test::XvfbServer server;
+  ASSERT_TRUE(server.Running());
+  test::XObserver observer{server.Display()};
+  const Window w = observer.MakeWindow(0, 0, 30000, 30000);
+  const test::TempDir dir{"huge"};
+  const std::string log = dir.Path() + "/log";
+  // Its picture would take 3.6 GB.
+  const int pid = test::StartProgram(
+      "/usr/bin/prlimit", {"--as=1000000000", kVelmira, "--window-id", std::to_string(w)},
+      {"DISPLAY=" + server.Display(), "VELMIRA_PRESENT"}, log);
+  EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
+  EXPECT_EQ(Slurp(log), "velmira: not enough memory for a picture of 30000 x 30000 pixels\n");
+}
+
 TEST(ProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   auto result = test::RunProgram(kVelmira, {"--version"});
   EXPECT_EQ(result.ExitCode, 0);

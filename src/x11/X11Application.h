@@ -73,7 +73,9 @@ class TX11Application final : public TLiveBackEnd, private TX11EventSink {
   xcb_window_t Window() const { return target_.Drawable; }
 
  private:
-  // What XCB holds, or else what the server sent while the wait slept, handed on one by one.
+  // One event or error from the server: a button to the form, an expose (or a drawing the
+  // server refused) as a repaint of everything, a close or the window's end as a quit, a given
+  // window's new size as a new picture, a ping answered, an error said once for its kind.
   void Dispatch(const xcb_generic_event_t& event) override;
   bool Quitting() const override;
   TOutcome ShowInOwnWindow();
