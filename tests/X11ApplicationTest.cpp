@@ -313,7 +313,7 @@ TEST_F(X11Application, OnAGivenWindowTrustsOnlyTheServersSize) {
   const auto field = static_cast<std::size_t>(
       std::find(images.begin(), images.end(), &form.RenderAreaImage) - images.begin());
   const TWindowPicture expected{form, TPictureLayout::Field(field), 300, 200, packing, clBlack};
-  std::vector<std::uint32_t> pixels(300U * 200U);
+  std::vector<std::uint32_t> pixels(std::size_t{300} * 200);
   expected.PaintAll(pixels.data(), 300);
   int differing = 0;
   int lit = 0;
