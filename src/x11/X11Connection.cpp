@@ -5,6 +5,7 @@
 
 #include <xcb/shm.h>
 
+#include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>

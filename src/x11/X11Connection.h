@@ -7,7 +7,6 @@
 
 #include <xcb/xcb.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // X11ShmPresenter.cpp: MIT-SHM pixmap, tiled fills, and why no round trip is needed.
 //
-// Nothing here waits for the server. The segment is written for frame k before frame k's fill
-// is sent, and the server runs requests in order, so a fill never reads a pixel older than its
-// own frame. If the server lags, a fill may read a newer value than its frame had (we have
-// already written the next frame): that is the value the pixel is about to have anyway. A fill
-// read while we write can mix two frames for one frame's time, and the next frame's fill, sent
-// after its writes, covers every pixel that changed. So no torn or stale pixel outlives the
-// frame after it.
+// Presenting waits for nothing from the server. The segment is written for frame k before
+// frame k's fill is sent, and the server runs requests in order, so a fill never reads a pixel
+// older than its own frame. If the server lags, a fill may read a newer value than its frame
+// had (we have already written the next frame): that is the value the pixel is about to have
+// anyway. A fill read while we write can mix two frames for one frame's time, and the next
+// frame's fill, sent after its writes, covers every pixel that changed. So no torn or stale
+// pixel outlives the frame after it.
 #include "X11ShmPresenter.h"
 
 #include <sys/ipc.h>
