@@ -42,7 +42,7 @@ class EndToEndTest : public test::WatchedProgramTest {
   // Starts velmira on the test's server, with `env` changed after that.
   Window Start(const std::vector<std::string>& env = {}) {
     std::vector<std::string> changes = {"DISPLAY=" + server_->Display(), "WAYLAND_DISPLAY",
-                                        "VELMIRA_BACKEND", "VELMIRA_PRESENT"};
+                                        "VELMIRA_BACKEND", "VELMIRA_PRESENT", "VELMIRA_SCALE"};
     changes.insert(changes.end(), env.begin(), env.end());
     return StartWatched(kVelmira, {}, changes, 10s);
   }
@@ -457,7 +457,8 @@ TEST(ProgramOnA16BitScreen, SaysSoInOneLineAndExitsWithCode1) {
   const test::TempDir dir{"16bit"};
   const std::string log = dir.Path() + "/log";
   const int pid = test::StartProgram(
-      kVelmira, {}, {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND"}, log);
+      kVelmira, {},
+      {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND", "VELMIRA_SCALE"}, log);
   EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
   EXPECT_EQ(Slurp(log), "velmira: the screen is not 24- or 32-bit TrueColor in 32-bit pixels\n");
 }

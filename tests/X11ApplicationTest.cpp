@@ -158,6 +158,8 @@ class X11Application : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.Running());
     ::setenv("DISPLAY", server_.Display().c_str(), 1);
+    ::unsetenv("VELMIRA_SCALE");
+    ::unsetenv("VELMIRA_PRESENT");
   }
   void TearDown() override {
     ::unsetenv("DISPLAY");
