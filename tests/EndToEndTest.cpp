@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // EndToEndTest.cpp: the real velmira on a private Xvfb server, watched only from outside
 // through X11 as a user would see it: window, titles, pixels, mouse, closing and signals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -450,6 +452,38 @@ INSTANTIATE_TEST_SUITE_P(Ways, StoppedServerTest,
                                            TStopped{"PutImage", {}, "put-image", 0},
                                            TStopped{"Root", {"--root"}, "", 128 + SIGTERM}),
                          [](const auto& tp) { return std::string{tp.param.Name}; });
+
+// Standard error a pipe nobody reads, full: the program blocks in its write of an X error's
+// line, and SIGTERM must still end it there.
+TEST(ProgramWithAFullStandardError, EndsOnSigtermWhileItWaitsToSayAnError) {
+  const test::XvfbServer server;
+  ASSERT_TRUE(server.Running());
+  test::XObserver observer{server.Display()};
+  const test::TempDir dir{"fullpipe"};
+  const std::string pipe = dir.Path() + "/stderr";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Held open to keep the pipe, and filled; never read.
+  const int held = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  const std::array<char, 4096> block{};
+  while (::write(held, block.data(), block.size()) > 0) {
+  }
+  const int pid = test::StartProgram(
+      kVelmira, {},
+      {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND", "VELMIRA_SCALE"}, pipe);
+  ASSERT_GT(pid, 0);
+  const auto window = observer.FindWindowOf(pid, 10s);
+  ASSERT_TRUE(window);
+  observer.FreeGraphicsContextsOf(*window);  // an error to say, every frame
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (SleepingIn(pid) != SYS_write && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(SleepingIn(pid), SYS_write) << "never blocked in its write";
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(test::WaitProgram(pid, 1000), 0);
+  ::close(held);
+}
 
 TEST(ProgramOnA16BitScreen, SaysSoInOneLineAndExitsWithCode1) {
   const test::XvfbServer server{{"-screen", "0", "640x480x16"}};
