@@ -26,7 +26,7 @@ for group in "$@"; do
         x11-xserver-utils
         weston
         gifsicle imagemagick
-        xscreensaver
+        xscreensaver libfaketime
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;
