@@ -28,7 +28,7 @@ void Say(std::string_view what) {
   std::fprintf(stderr, "velmira: %.*s\n", static_cast<int>(what.size()), what.data());
 }
 
-velmira::TEnding RunOn(velmira::TLiveBackEnd& back_end) {
+velmira::TEnding RunLive(velmira::TLiveBackEnd& back_end) {
   velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
   return application.Run();
 }
@@ -51,7 +51,7 @@ int RunScreenSaver(const velmira::TCommandLine& command) {
     velmira::TX11Application back_end{command.Target == velmira::TCommandLine::TTarget::GivenWindow
                                           ? velmira::TX11WindowSource::Given(command.WindowId)
                                           : velmira::TX11WindowSource::ScreenSaver()};
-    const velmira::TEnding ending = RunOn(back_end);
+    const velmira::TEnding ending = RunLive(back_end);
     if (!ending.Failure.empty()) Say((ending.Unreachable ? "no display: " : "") + ending.Failure);
     code = ending.Code;
   }
@@ -75,7 +75,7 @@ int Run(const velmira::TCommandLine& command) {
     switch (backend) {
       case velmira::TBackend::X11: {
         velmira::TX11Application back_end;
-        ending = RunOn(back_end);
+        ending = RunLive(back_end);
         break;
       }
       case velmira::TBackend::Wayland: {
