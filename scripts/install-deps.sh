@@ -23,6 +23,7 @@ for group in "$@"; do
       packages+=(
         "${windows[@]}" libgtest-dev libbenchmark-dev
         xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
+        x11-xserver-utils
         weston
         gifsicle imagemagick
         xscreensaver libfaketime
