@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
-// velmira.cpp: the program: the star field in its window until the window is closed.
+// velmira.cpp: the program: the star field in its window until the window is closed, or on a
+// screen saver's window until that goes.
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BackendChoice.h"
 #include "CommandLine.h"
+#include "LiveApplication.h"
 #include "QuitSignals.h"
-#include "ScreenSaver.h"
 #include "StandardOutput.h"
 #include "UserLocale.h"
 #include "X11Application.h"
 #if VELMIRA_WAYLAND_BUILT
-#include "LiveApplication.h"
 #include "WaylandApplication.h"
 #endif
 
@@ -23,17 +23,70 @@ namespace {
 constexpr std::string_view kHowToEnd =
     "Close the window, or press\nCtrl-C in the terminal it was started from, to end it.\n";
 
-// Runs the star field on one window system: its exit code, or nothing when that system cannot
-// be reached (`error` says why) and the next may be tried.
-template <class TApplication>
-std::optional<int> RunOn(std::string& error) {
-  TApplication application;
-  if (!application.Open(error)) return std::nullopt;
-  if (!application.CreateMainForm(error)) {
-    std::fprintf(stderr, "velmira: %s\n", error.c_str());
+// One line on standard error, which may be a pipe nobody reads.
+void Say(std::string_view what) {
+  const velmira::TLetSignalsIn signals;
+  std::fprintf(stderr, "velmira: %.*s\n", static_cast<int>(what.size()), what.data());
+}
+
+velmira::TEnding RunLive(velmira::TLiveBackEnd& back_end) {
+  velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
+  return application.Run();
+}
+
+// The star field on the window a screen saver gives; it ends as a hack is expected to: by the
+// signal that asked it to, with that signal's default action.
+int RunScreenSaver(const velmira::TCommandLine& command) {
+  velmira::TQuitSignals::InstallBlocked(velmira::TSignalEnding::Raise);
+  int code = 0;
+  {
+    velmira::TX11Application back_end{command.Target == velmira::TCommandLine::TTarget::GivenWindow
+                                          ? velmira::TX11WindowSource::Given(command.WindowId)
+                                          : velmira::TX11WindowSource::ScreenSaver()};
+    const velmira::TEnding ending = RunLive(back_end);
+    if (!ending.Failure.empty()) Say((ending.Unreachable ? "no display: " : "") + ending.Failure);
+    code = ending.Code;
+  }
+  velmira::TQuitSignals::Restore();
+  velmira::TQuitSignals::RaiseReceived();
+  return code;
+}
+
+int Run(const velmira::TCommandLine& command) {
+  if (command.Target != velmira::TCommandLine::TTarget::OwnWindow) return RunScreenSaver(command);
+  const velmira::TBackendChoice choice =
+      velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
+                              std::getenv("VELMIRA_BACKEND"), VELMIRA_WAYLAND_BUILT != 0);
+  if (!choice.Refused.empty()) {
+    Say("VELMIRA_BACKEND is x11 or wayland, not '" + std::string{choice.Refused} + "'");
     return 1;
   }
-  return application.Run();
+  std::string unreachable = "neither WAYLAND_DISPLAY nor DISPLAY is set";
+  for (const velmira::TBackend backend : choice.Backends()) {
+    velmira::TEnding ending;
+    switch (backend) {
+      case velmira::TBackend::X11: {
+        velmira::TX11Application back_end;
+        ending = RunLive(back_end);
+        break;
+      }
+      case velmira::TBackend::Wayland: {
+#if VELMIRA_WAYLAND_BUILT
+        velmira::TWaylandApplication back_end;
+        ending = RunLive(back_end);
+#endif
+        break;
+      }
+    }
+    if (ending.Unreachable) {
+      unreachable = ending.Failure;
+      continue;
+    }
+    if (!ending.Failure.empty()) Say(ending.Failure);
+    return ending.Code;
+  }
+  Say("no display: " + unreachable);
+  return 1;
 }
 
 }  // namespace
@@ -58,41 +111,11 @@ int main(int argc, char** argv) {
     case TAction::Run:
       break;
   }
-  if (command.Target != velmira::TCommandLine::TTarget::OwnWindow) {
-    return velmira::RunScreenSaver(command);
-  }
-  const velmira::TBackendChoice choice =
-      velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
-                              std::getenv("VELMIRA_BACKEND"), VELMIRA_WAYLAND_BUILT != 0);
-  if (!choice.Refused.empty()) {
-    std::fprintf(stderr, "velmira: VELMIRA_BACKEND is x11 or wayland, not '%.*s'\n",
-                 static_cast<int>(choice.Refused.size()), choice.Refused.data());
+  try {
+    return Run(command);
+  } catch (const std::bad_alloc&) {
+    // What the back ends make (a picture the size of a window) they name themselves.
+    Say("out of memory");
     return 1;
   }
-  std::string error = "neither WAYLAND_DISPLAY nor DISPLAY is set";
-  for (const velmira::TBackend backend : choice.Backends()) {
-    std::optional<int> code;
-    switch (backend) {
-      case velmira::TBackend::X11:
-        code = RunOn<velmira::TX11Application>(error);
-        break;
-      case velmira::TBackend::Wayland: {
-#if VELMIRA_WAYLAND_BUILT
-        velmira::TWaylandApplication back_end;
-        velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
-        const velmira::TEnding ending = application.Run();
-        if (ending.Unreachable) {
-          error = ending.Failure;
-          break;
-        }
-        if (!ending.Failure.empty()) std::fprintf(stderr, "velmira: %s\n", ending.Failure.c_str());
-        code = ending.Code;
-#endif
-        break;
-      }
-    }
-    if (code) return *code;
-  }
-  std::fprintf(stderr, "velmira: no display: %s\n", error.c_str());
-  return 1;
 }

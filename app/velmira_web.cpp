@@ -3,13 +3,17 @@
 // returns; the browser runs it from then on, as long as the page is open.
 #include <cstdio>
 
+#include "LiveApplication.h"
+#include "UserLocale.h"
 #include "WebApplication.h"
 
 int main() {
-  static velmira::TWebApplication application;  // lives as long as the page
-  if (!application.Start()) {
-    std::fprintf(stderr, "velmira: %s\n", application.Error().c_str());
-    return 1;
+  // Both live as long as the page.
+  static velmira::TWebApplication page;
+  static velmira::TLiveApplication application{page, velmira::UserNumberFormat()};
+  if (const velmira::TEnding ending = application.Start(); !ending.Failure.empty()) {
+    std::fprintf(stderr, "velmira: %s\n", ending.Failure.c_str());
+    return ending.Code;
   }
   return 0;
 }

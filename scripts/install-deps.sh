@@ -5,7 +5,7 @@
 # takes; with --test, also what the test suite and the package checks use; with --measure, also
 # what scripts/measure-live compares against; with --lint, clang-format and clang-tidy; with
 # --web, what building the page with emscripten, its tests under node and in headless Chromium
-# and scripts/measure-web use.
+# and Firefox ESR, and scripts/measure-web use.
 set -euo pipefail
 
 packages=(
@@ -23,14 +23,15 @@ for group in "$@"; do
       packages+=(
         "${windows[@]}" libgtest-dev libbenchmark-dev
         xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
+        x11-xserver-utils
         weston sway cage grim xwayland mutter dbus libglib2.0-bin binutils
         gifsicle imagemagick
-        xscreensaver
+        xscreensaver libfaketime
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;
     --lint) packages+=(clang-format clang-tidy) ;;
-    --web) packages+=(emscripten nodejs googletest chromium python3 python3-websocket) ;;
+    --web) packages+=(emscripten nodejs googletest chromium firefox-esr python3 python3-websocket) ;;
     *) echo "usage: install-deps.sh [--windows] [--test] [--measure] [--lint] [--web]" >&2; exit 2 ;;
   esac
 done

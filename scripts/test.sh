@@ -4,7 +4,7 @@
 # program cross-built and its tests under Wine; the Linux programs optimised (with the package
 # and its checks, and velmira.exe watched under Wine); under AddressSanitizer and
 # UndefinedBehaviorSanitizer; and the page built with emscripten, its tests under node and in
-# headless Chromium.
+# headless Chromium and Firefox ESR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test --web
@@ -42,8 +42,8 @@ cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BU
   -DBUILD_TESTING=ON >/dev/null
 cmake --build build-web -j "$jobs"
 ctest --test-dir build-web -j "$jobs" --output-on-failure --timeout 600
-# The page as one file: built and watched in Chromium as the other is.
+# The page as one file: built and watched in Chromium and Firefox as the other is.
 cmake -S . -B build-web-single -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVELMIRA_WEB_SINGLE_FILE=ON >/dev/null
 cmake --build build-web-single -j "$jobs" --target velmira_page
-ctest --test-dir build-web-single --output-on-failure --timeout 600 -R '^Web\.Page$'
+ctest --test-dir build-web-single --output-on-failure --timeout 600 -R '^Web\.Page'

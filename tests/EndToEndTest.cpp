@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // EndToEndTest.cpp: the real velmira on a private Xvfb server, watched only from outside
 // through X11 as a user would see it: window, titles, pixels, mouse, closing and signals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,7 +44,7 @@ class EndToEndTest : public test::WatchedProgramTest {
   // Starts velmira on the test's server, with `env` changed after that.
   Window Start(const std::vector<std::string>& env = {}) {
     std::vector<std::string> changes = {"DISPLAY=" + server_->Display(), "WAYLAND_DISPLAY",
-                                        "VELMIRA_BACKEND", "VELMIRA_PRESENT"};
+                                        "VELMIRA_BACKEND", "VELMIRA_PRESENT", "VELMIRA_SCALE"};
     changes.insert(changes.end(), env.begin(), env.end());
     return StartWatched(kVelmira, {}, changes, 10s);
   }
@@ -326,6 +329,192 @@ TEST_P(SignalTest, EndsCleanlyWithCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& tp) { return tp.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+// On a desktop of twice the density (Xft.dpi 192, as xrdb loads it), everything twice as
+// large: the client area, its place, its hints, every pixel a 2 × 2 block; the mouse still
+// finds the stars.
+class ScaledTest : public EndToEndTest {
+ protected:
+  std::vector<std::string> ServerArguments() const override {
+    return {"-screen", "0", "1600x1200x24"};
+  }
+};
+
+TEST_F(ScaledTest, ShowsEveryPixelAsATwoByTwoBlockWhereXftDpiIs192) {
+  std::ofstream{dir_.Path() + "/resources"} << "Xft.dpi:\t192\n";
+  const auto loaded = test::RunProgram("/usr/bin/xrdb", {"-display", server_->Display(), "-nocpp",
+                                                         "-load", dir_.Path() + "/resources"});
+  ASSERT_EQ(loaded.ExitCode, 0) << loaded.Err;
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  const auto g = observer_->Geometry(w);
+  EXPECT_EQ(g.X, 388);
+  EXPECT_EQ(g.Y, 234);
+  const auto hints = observer_->NormalHints(w);
+  EXPECT_EQ(hints.MinWidth, 1058);
+  EXPECT_EQ(hints.MaxHeight, 802);
+  std::this_thread::sleep_for(1s);
+  int width = 0;
+  int height = 0;
+  const auto shown = observer_->Capture(w, width, height);
+  test::WriteRgbPng(dir_.Path() + "/scaled.png", shown, width, height);
+  ASSERT_EQ(width, 1058);
+  ASSERT_EQ(height, 802);
+  const auto at = [&](int x, int y) {
+    return shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                 static_cast<std::size_t>(x)];
+  };
+  int torn = 0;
+  int margin_wrong = 0;
+  int lit = 0;
+  int star_x = -1;
+  int star_y = -1;
+  for (int y = 0; y < height; y += 2) {
+    for (int x = 0; x < width; x += 2) {
+      const std::uint32_t p = at(x, y);
+      torn += p != at(x + 1, y) || p != at(x, y + 1) || p != at(x + 1, y + 1) ? 1 : 0;
+      if (x >= 16 && x < 1040 && y >= 16 && y < 784) {
+        if (p != 0) {
+          ++lit;
+          star_x = x;
+          star_y = y;
+        }
+      } else {
+        margin_wrong += p != kButtonFace ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(margin_wrong, 0);
+  EXPECT_GE(lit, 60);
+  EXPECT_LE(lit, 100);
+  ASSERT_GE(star_x, 0);
+
+  observer_->MovePointer(g.X + star_x, g.Y + star_y);
+  observer_->Button(1, true);
+  EXPECT_TRUE(test::IsPoints(observer_->WaitForTitle(w, 2s, test::IsPoints)));
+  observer_->Button(1, false);
+  EXPECT_TRUE(test::IsRate(observer_->WaitForTitle(w, 2s, test::IsRate)));
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
+// With its X server stopped, a program blocks in a request once the connection's buffers are
+// full; SIGTERM must still end it at once (a screen saver's hack by the signal itself).
+struct TStopped {
+  const char* Name;
+  std::vector<std::string> Args;
+  const char* Present;  // VELMIRA_PRESENT
+  int Code;
+};
+
+void PrintTo(const TStopped& stopped, std::ostream* out) {
+  *out << stopped.Name;
+}
+
+class StoppedServerTest : public EndToEndTest, public ::testing::WithParamInterface<TStopped> {};
+
+// The system call `pid` sleeps in, by number; -1 when it runs or cannot be read.
+long SleepingIn(int pid) {
+  std::ifstream in{"/proc/" + std::to_string(pid) + "/syscall"};
+  long number = -1;
+  if (!(in >> number)) return -1;
+  return number;
+}
+
+TEST_P(StoppedServerTest, EndsOnSigtermWithinASecond) {
+  pid_ = test::StartProgram(
+      kVelmira, GetParam().Args,
+      {"DISPLAY=" + server_->Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND",
+       std::string{"VELMIRA_PRESENT="} + GetParam().Present, "XSCREENSAVER_WINDOW"},
+      log_);
+  ASSERT_GT(pid_, 0);
+  std::this_thread::sleep_for(1s);  // drawing
+  struct TStop {
+    pid_t Server;
+    explicit TStop(pid_t server) : Server(server) { ::kill(Server, SIGSTOP); }
+    ~TStop() { ::kill(Server, SIGCONT); }
+    TStop(const TStop&) = delete;
+    TStop& operator=(const TStop&) = delete;
+  } stop{server_->Pid()};
+  // Until it waits inside a request: in XCB's own poll (its wait between frames is a ppoll).
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (SleepingIn(pid_) != SYS_poll && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(SleepingIn(pid_), SYS_poll) << "never blocked in a request";
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(1000), GetParam().Code) << Slurp(log_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StoppedServerTest,
+                         ::testing::Values(TStopped{"SharedMemory", {}, "", 0},
+                                           TStopped{"PutImage", {}, "put-image", 0},
+                                           TStopped{"Root", {"--root"}, "", 128 + SIGTERM}),
+                         [](const auto& tp) { return std::string{tp.param.Name}; });
+
+// Standard error a pipe nobody reads, full: the program blocks in its write of an X error's
+// line, and SIGTERM must still end it there.
+TEST(ProgramWithAFullStandardError, EndsOnSigtermWhileItWaitsToSayAnError) {
+  const test::XvfbServer server;
+  ASSERT_TRUE(server.Running());
+  test::XObserver observer{server.Display()};
+  const test::TempDir dir{"fullpipe"};
+  const std::string pipe = dir.Path() + "/stderr";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Held open to keep the pipe, and filled; never read.
+  const int held = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  const std::array<char, 4096> block{};
+  while (::write(held, block.data(), block.size()) > 0) {
+  }
+  const int pid = test::StartProgram(
+      kVelmira, {},
+      {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND", "VELMIRA_SCALE"}, pipe);
+  ASSERT_GT(pid, 0);
+  const auto window = observer.FindWindowOf(pid, 10s);
+  ASSERT_TRUE(window);
+  observer.FreeGraphicsContextsOf(*window);  // an error to say, every frame
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (SleepingIn(pid) != SYS_write && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(SleepingIn(pid), SYS_write) << "never blocked in its write";
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(test::WaitProgram(pid, 1000), 0);
+  ::close(held);
+}
+
+TEST(ProgramOnA16BitScreen, SaysSoInOneLineAndExitsWithCode1) {
+  const test::XvfbServer server{{"-screen", "0", "640x480x16"}};
+  ASSERT_TRUE(server.Running());
+  const test::TempDir dir{"16bit"};
+  const std::string log = dir.Path() + "/log";
+  const int pid = test::StartProgram(
+      kVelmira, {},
+      {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND", "VELMIRA_SCALE"}, log);
+  EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
+  EXPECT_EQ(Slurp(log), "velmira: the screen is not 24- or 32-bit TrueColor in 32-bit pixels\n");
+}
+
+// A window larger than the memory the program may have: one line, code 1, never an abort.
+TEST(ProgramOnAHugeWindow, SaysThePictureItCouldNotMakeAndExitsWithCode1) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit gives";
+#endif
+  const test::XvfbServer server;
+  ASSERT_TRUE(server.Running());
+  test::XObserver observer{server.Display()};
+  const Window w = observer.MakeWindow(0, 0, 30000, 30000);
+  const test::TempDir dir{"huge"};
+  const std::string log = dir.Path() + "/log";
+  // Its picture would take 3.6 GB.
+  const int pid = test::StartProgram(
+      "/usr/bin/prlimit", {"--as=1000000000", kVelmira, "--window-id", std::to_string(w)},
+      {"DISPLAY=" + server.Display(), "VELMIRA_PRESENT"}, log);
+  EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
+  EXPECT_EQ(Slurp(log), "velmira: not enough memory for a picture of 30000 x 30000 pixels\n");
+}
 
 TEST(ProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   auto result = test::RunProgram(kVelmira, {"--version"});

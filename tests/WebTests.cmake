@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# The browser build's tests: the core's and the offscreen back end's, built with emscripten and
-# run under node; and the page itself in headless Chromium.
+# The browser build's tests: the core's, the offscreen back end's and the page's canvas fit,
+# built with emscripten and run under node; and the page itself in headless Chromium and in
+# headless Firefox ESR.
 
 # Debian's googletest package ships GoogleTest's sources, which build with emscripten.
 set(VELMIRA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
@@ -26,15 +27,26 @@ endfunction()
 
 velmira_node_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
   MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp LiveLoopTest.cpp
-  WindowPictureTest.cpp)
+  WindowPictureTest.cpp WindowPictureLayoutTest.cpp LiveApplicationTest.cpp ReportOnceTest.cpp)
 velmira_node_test(offscreen_tests OffscreenApplicationTest.cpp)
 target_link_libraries(offscreen_tests PRIVATE velmira_offscreen)
+# The fit is plain C++; the rest of the back end needs a page.
+velmira_node_test(web_tests CanvasFitTest.cpp "${PROJECT_SOURCE_DIR}/src/web/CanvasFit.cpp")
+target_include_directories(web_tests PRIVATE "${PROJECT_SOURCE_DIR}/src/web")
 
-# The page in headless Chromium, over the DevTools protocol from Debian's Python with its
-# WebSocket client (python3-websocket): the system's interpreter, which has that module. One
-# browser for every case, alone on the machine, as the frame rate is one of them.
+# The page in headless Chromium over the DevTools protocol, and in headless Firefox ESR over
+# WebDriver BiDi, from Debian's Python with its WebSocket client (python3-websocket): the
+# system's interpreter, which has that module. One browser for every case, alone on the
+# machine, as the frame rate is one of them.
 find_program(VELMIRA_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-add_test(NAME Web.Page
-  COMMAND "${VELMIRA_SYSTEM_PYTHON}" "${CMAKE_CURRENT_SOURCE_DIR}/web-page-test.py"
-          "${PROJECT_BINARY_DIR}/app")
-set_tests_properties(Web.Page PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+foreach(browser Chromium Firefox)
+  string(TOLOWER ${browser} option)
+  set(name Web.Page)
+  if(NOT browser STREQUAL "Chromium")
+    string(APPEND name ${browser})
+  endif()
+  add_test(NAME ${name}
+    COMMAND "${VELMIRA_SYSTEM_PYTHON}" "${CMAKE_CURRENT_SOURCE_DIR}/web-page-test.py"
+            --browser ${option} "${PROJECT_BINARY_DIR}/app")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endforeach()

@@ -334,6 +334,35 @@ void XObserver::Cover(Window w, int x, int y, int width, int height) {
   XSync(display_, False);
 }
 
+Window XObserver::MakeWindow(int x, int y, int width, int height) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x203040;
+  const Window w =
+      XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display_, w);
+  XSync(display_, False);
+  return w;
+}
+
+void XObserver::MoveWindow(Window w, int x, int y) {
+  XMoveWindow(display_, w, x, y);
+  XSync(display_, False);
+}
+
+void XObserver::ForgeConfigure(Window w, int width, int height) {
+  XEvent event{};
+  event.xconfigure.type = ConfigureNotify;
+  event.xconfigure.event = w;
+  event.xconfigure.window = w;
+  event.xconfigure.width = width;
+  event.xconfigure.height = height;
+  XSendEvent(display_, w, False, StructureNotifyMask, &event);
+  XSync(display_, False);
+}
+
 void XObserver::FreeGraphicsContextsOf(Window w) {
   // A client's resources are numbered from its base; a program of a few has them near it.
   xcb_connection_t* c = XGetXCBConnection(display_);

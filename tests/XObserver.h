@@ -115,6 +115,13 @@ class XObserver {
   // Asks the window manager, as a pager does, to add the _NET_WM_STATE `state` (say
   // "_NET_WM_STATE_FULLSCREEN") to the window, and `second` with it when given.
   void AddWmState(Window w, const char* state, const char* second = nullptr);
+  // A window of this client's, mapped at (x, y) on the root, as a screen saver daemon makes one
+  // for its hack.
+  Window MakeWindow(int x, int y, int width, int height);
+  void MoveWindow(Window w, int x, int y);
+  // Sends `w` a ConfigureNotify of `width` × `height` that the server never made, as any client
+  // may.
+  void ForgeConfigure(Window w, int width, int height);
   void Sync();
 
  private:

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Headless Chromium for the page's tests and measurements: a folder served over HTTP on
-127.0.0.1, the browser in a fresh profile, and its DevTools protocol over a WebSocket."""
+127.0.0.1, the browser in a fresh profile, its DevTools protocol over a WebSocket, and a tab
+driven the way tests/firefox.py drives Firefox's."""
 
 import functools
 import http.server
@@ -16,10 +17,11 @@ import websocket  # Debian: python3-websocket
 
 
 class Server:
-    """A folder over HTTP on 127.0.0.1, on a port of its own; `url` is its page's address."""
+    """A folder over HTTP on 127.0.0.1, on a port of its own; `url` is its page's address.
+    `headers` are sent with every file (a Content-Security-Policy, say)."""
 
-    def __init__(self, directory, page="velmira.html"):
-        handler = functools.partial(Quiet, directory=directory)
+    def __init__(self, directory, page="velmira.html", headers=None):
+        handler = functools.partial(Quiet, directory=directory, headers=headers or {})
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -33,6 +35,15 @@ class Server:
 class Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def __init__(self, *args, headers=None, **kwargs):
+        self.extra_headers = headers or {}
+        super().__init__(*args, **kwargs)
+
+    def end_headers(self):
+        for name, value in self.extra_headers.items():
+            self.send_header(name, value)
+        super().end_headers()
 
     def log_message(self, format, *args):  # pylint: disable=redefined-builtin
         pass
@@ -74,6 +85,18 @@ def read_words(path):
             return f.read().split()
     except FileNotFoundError:
         return []
+
+
+def remove_profile(profile):
+    """Removes a browser's profile folder, which a helper process of the browser that has not
+    yet seen it end may still be writing into for a moment."""
+    for _ in range(50):
+        try:
+            profile.cleanup()
+            return
+        except OSError:
+            time.sleep(0.1)
+    profile.cleanup()
 
 
 class Browser:
@@ -128,4 +151,99 @@ class Browser:
             self.process.kill()
             self.process.wait()
         self.log.close()
-        self.profile.cleanup()
+        remove_profile(self.profile)
+
+
+class Tab:
+    """A tab of `browser` whose every document runs `preload` first: pages loaded, expressions
+    evaluated (their values as JSON gives them), the mouse and touch as a user's, its viewport,
+    locale and visibility, and what it said as errors."""
+
+    name = "Chromium"
+    # Its emulation of another pixel ratio fires no event in the page (no resize, no change of
+    # a resolution media query), as a zoom or another screen would.
+    tells_ratio_changes = False
+
+    def __init__(self, browser, preload=""):
+        self.browser = browser
+        self.target, self.c = browser.new_tab()
+        for domain in ("Page", "Runtime", "Log"):
+            self.c.call(f"{domain}.enable")
+        if preload:
+            self.c.call("Page.addScriptToEvaluateOnNewDocument", source=preload)
+        self.other = None
+        self.touching = {}
+
+    def load(self, url):
+        self.c.call("Page.navigate", url=url)
+        deadline = time.monotonic() + 10
+        while self.evaluate("document.readyState") != "complete":
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{url} did not load")
+            time.sleep(0.05)
+
+    def evaluate(self, expression):
+        return self.c.evaluate(expression)
+
+    def mouse(self, kind, x, y, button):
+        """kind: "down" or "up"; button: "left", "right" or "middle"."""
+        held = {"left": 1, "right": 2, "middle": 4}[button] if kind == "down" else 0
+        kind = {"down": "mousePressed", "up": "mouseReleased"}[kind]
+        self.c.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button,
+                    buttons=held, clickCount=1)
+
+    def touch(self, points):
+        """The fingers on the screen from now on, as [(id, x, y)]: a finger not listed is
+        lifted where it last was; None cancels them all."""
+        if points is None:
+            self.c.call("Input.dispatchTouchEvent", type="touchCancel", touchPoints=[])
+            self.touching = {}
+            return
+        now = {i: (x, y) for i, x, y in points}
+        # A touchEnd lifts the points it lists (all of them when it lists none).
+        lifted = [{"x": x, "y": y, "id": i} for i, (x, y) in self.touching.items() if i not in now]
+        if lifted:
+            self.c.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=lifted)
+        if now:
+            kind = "touchStart" if now.keys() - self.touching.keys() else "touchMove"
+            self.c.call("Input.dispatchTouchEvent", type=kind,
+                        touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in now.items()])
+        self.touching = now
+
+    def set_viewport(self, width, height, pixel_ratio):
+        # A phone's width lays the page out as a phone does: by its viewport tag.
+        self.c.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                    deviceScaleFactor=pixel_ratio, mobile=width < 600)
+        self.c.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def set_locale(self, locale):
+        self.c.call("Emulation.setLocaleOverride", locale=locale)
+
+    def hide(self):
+        """Another tab in front of this one."""
+        self.other = self.browser.connection.call("Target.createTarget",
+                                                  url="about:blank")["targetId"]
+
+    def show(self):
+        self.browser.connection.call("Target.activateTarget", targetId=self.target)
+
+    def errors(self):
+        """What the page said as errors: console.error, uncaught exceptions, the browser's log."""
+        self.c.evaluate("0")  # collects the events that came meanwhile
+        said = []
+        for event in self.c.events:
+            method, params = event.get("method"), event.get("params", {})
+            if method == "Runtime.consoleAPICalled" and params["type"] in ("error", "assert"):
+                said.append(" ".join(str(a.get("value", a.get("description")))
+                                     for a in params["args"]))
+            elif method == "Runtime.exceptionThrown":
+                said.append(params["exceptionDetails"].get("text", "exception"))
+            elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
+                said.append(params["entry"]["text"])
+        return said
+
+    def close(self):
+        self.c.close()
+        for target in (self.other, self.target):
+            if target is not None:
+                self.browser.connection.call("Target.closeTarget", targetId=target)

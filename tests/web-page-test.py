@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The page in headless Chromium, driven over the DevTools protocol: its titles, its canvas's
-pixels, the mouse, the browser's locale, a frozen page woken again, and the frame rate.
+"""The page in a headless browser, Chromium (over the DevTools protocol) or Firefox ESR (over
+WebDriver BiDi): its markup, titles and pixels, the mouse, touch, the browser's locale, a page
+opened from disk, a strict content security policy, a phone's viewport, a hidden page woken
+again, and the frame rate.
 
-    web-page-test.py APP_DIR
+    web-page-test.py [--browser chromium|firefox] APP_DIR
 
-APP_DIR holds velmira.html (and velmira.js and velmira.wasm unless the page is one file); it is
-served over HTTP on 127.0.0.1. Chromium is found on PATH."""
+APP_DIR holds velmira.html (and its style, icons, velmira.js and velmira.wasm unless the page
+is one file); it is served over HTTP on 127.0.0.1 and opened from disk. The browser is found on
+PATH."""
 
 import os
 import re
@@ -15,84 +18,138 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
-from chromium import Browser, Server  # noqa: E402  pylint: disable=wrong-import-position
+import chromium  # noqa: E402  pylint: disable=wrong-import-position
+import firefox  # noqa: E402  pylint: disable=wrong-import-position
 
 APP_DIR = ""
+BROWSER = "chromium"
+WINDOW = (529, 401)
+SURFACE = (8, 8, 520, 392)  # left, top, right, bottom in the client area
 RATE = re.compile(r"^Velmira \((\d+)[.,](\d) fps\) 3[.,]1415926536$")
 POINTS = re.compile(r"^(\d+) renderized points \((\d+)[.,](\d) sec\)$")
+POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
 
-# Every title the page sets, with the moment (performance.now(), from the navigation's start).
-RECORD_TITLES = """
-(() => {
-  const titles = [];
-  window.velmiraTitles = titles;
-  const title = Object.getOwnPropertyDescriptor(Document.prototype, "title");
-  Object.defineProperty(Document.prototype, "title", {
-    configurable: true,
-    get() { return title.get.call(this); },
-    set(value) { titles.push([performance.now(), String(value)]); title.set.call(this, value); },
-  });
-})();
+# Before the page's own scripts: every title it sets, with the moment (performance.now(), from
+# the navigation's start); every breach of its content security policy; whether each context
+# menu was turned away; and how many mouse presses reached it.
+PRELOAD = """
+const titles = [];
+window.velmiraTitles = titles;
+const title = Object.getOwnPropertyDescriptor(Document.prototype, "title");
+Object.defineProperty(Document.prototype, "title", {
+  configurable: true,
+  get() { return title.get.call(this); },
+  set(value) { titles.push([performance.now(), String(value)]); title.set.call(this, value); },
+});
+window.velmiraBreaches = [];
+document.addEventListener("securitypolicyviolation", (e) => {
+  window.velmiraBreaches.push(e.violatedDirective + " " + (e.blockedURI || "inline"));
+});
+window.velmiraMenus = [];
+window.addEventListener("contextmenu", (e) => { window.velmiraMenus.push(e.defaultPrevented); });
+window.velmiraMousePresses = 0;
+window.addEventListener("mousedown", () => { ++window.velmiraMousePresses; }, true);
 """
 
-# How many of the canvas's pixels differ from the picture in the program's memory, read in one
-# task, so that no frame comes between.
-COMPARE_WITH_MEMORY = """
+# The canvas against the picture in the program's memory and the field the frame drew, read in
+# one task, so that no frame comes between. At a scale of 1 or more every device pixel must be
+# the client-area pixel it shows (the field's, or the margin's 240 grey); below 1, every star of
+# the field must light a device pixel it covers, but for the faintest (grey 1 to 4), whose share
+# of a device pixel's mean (at most their grey over the 2.2 pixels of the field a device pixel
+# averages at a phone's width, a quarter of that where they straddle four) may round to black.
+CHECK_CANVAS = """
 (() => {
-  const canvas = document.querySelector("canvas");
-  const shown = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-  const picture = Module["velmiraPicture"];
-  const memory = HEAPU8.subarray(picture.pixels, picture.pixels + shown.length);
+  const picture = Module["velmiraPicture"], field = Module["velmiraField"];
+  const canvas = picture.canvas, w = canvas.width, h = canvas.height;
+  const rect = canvas.getBoundingClientRect();
+  const shown = canvas.getContext("2d").getImageData(0, 0, w, h).data;
+  const memory = HEAPU8.subarray(picture.pixels, picture.pixels + w * h * 4);
   let differ = 0;
   for (let i = 0; i < shown.length; ++i) differ += shown[i] != memory[i] ? 1 : 0;
-  return differ;
-})()
-"""
-
-# The canvas's place and size, its margin's colours and the surface's non-black pixels.
-READ_CANVAS = """
-(() => {
-  const canvas = document.querySelector("canvas");
-  const rect = canvas.getBoundingClientRect();
-  const w = canvas.width, h = canvas.height;
-  const data = canvas.getContext("2d").getImageData(0, 0, w, h).data;
-  const margin = new Set(), stars = [];
-  let notGrey = 0;
-  for (let y = 0; y < h; ++y) {
-    for (let x = 0; x < w; ++x) {
-      const i = 4 * (y * w + x);
-      const r = data[i], g = data[i + 1], b = data[i + 2];
-      if (x < 8 || y < 8 || x >= 520 || y >= 392) {
-        margin.add([r, g, b, data[i + 3]].join(","));
-      } else if (r != g || g != b) {
-        ++notGrey;
-      } else if (g != 0) {
-        stars.push([x, y, g]);
+  const first = field.pixels >> 2;
+  const star = HEAPU32.subarray(first, first + field.width * field.height);
+  const client = (x, y) => {
+    const fx = x - field.left, fy = y - field.top;
+    if (fx < 0 || fy < 0 || fx >= field.width || fy >= field.height) return 0xf0f0f0;
+    return star[fy * field.width + fx];
+  };
+  let stars = 0, lost = 0, wrong = 0, notGrey = 0;
+  const device = (x) => Math.floor(x * w / 529);
+  for (let i = 0; i < star.length; ++i) {
+    if (star[i] == 0) continue;
+    ++stars;
+    if ((star[i] & 255) < 5) continue;
+    const x = field.left + i % field.width, y = field.top + Math.floor(i / field.width);
+    // The device pixels the star's square overlaps.
+    const end = (x) => Math.min(Math.ceil((x + 1) * w / 529), w);
+    let lit = false;
+    for (let dy = device(y); dy < end(y); ++dy) {
+      for (let dx = device(x); dx < end(x); ++dx) {
+        if (shown[4 * (dy * w + dx) + 1] != 0) lit = true;
+      }
+    }
+    if (!lit) ++lost;
+  }
+  for (let i = 0; i < w * h; ++i) {
+    const r = shown[4 * i], g = shown[4 * i + 1], b = shown[4 * i + 2];
+    if (r != g || g != b || shown[4 * i + 3] != 255) ++notGrey;
+  }
+  if (w >= 529) {
+    // The client-area pixel a device pixel shows: the x with device(x) <= dx < device(x + 1).
+    const logical = (d) => Math.floor(((d + 1) * 529 + w - 1) / w) - 1;
+    for (let dy = 0; dy < h; ++dy) {
+      const y = logical(dy);
+      for (let dx = 0; dx < w; ++dx) {
+        const c = client(logical(dx), y), i = 4 * (dy * w + dx);
+        if (shown[i] != (c & 255) || shown[i + 1] != (c >> 8 & 255) ||
+            shown[i + 2] != (c >> 16 & 255)) {
+          ++wrong;
+        }
       }
     }
   }
   return {left: rect.left, top: rect.top, cssWidth: rect.width, cssHeight: rect.height,
-          width: w, height: h, margin: [...margin], notGrey, stars};
+          width: w, height: h, ratio: window.devicePixelRatio, differ, stars, lost, wrong, notGrey,
+          innerWidth: window.innerWidth, scrollWidth: document.documentElement.scrollWidth,
+          clientWidth: document.documentElement.clientWidth};
 })()
 """
 
 
-class Page:
-    """A tab: the page loaded with its titles recorded, the console watched."""
+def one_file():
+    return not os.path.exists(os.path.join(APP_DIR, "velmira.wasm"))
 
-    def __init__(self, browser, target, connection):
-        self.browser, self.target, self.c = browser, target, connection
-        for domain in ("Page", "Runtime", "Log"):
-            self.c.call(f"{domain}.enable")
-        self.c.call("Page.addScriptToEvaluateOnNewDocument", source=RECORD_TITLES)
 
-    def load(self, url):
-        self.c.call("Page.navigate", url=url)
-        self.wait_for(lambda: self.c.evaluate("document.readyState") == "complete", 10,
-                      "the page did not load")
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = chromium.Server(APP_DIR)
+        cls.strict = chromium.Server(APP_DIR, headers={"Content-Security-Policy": POLICY})
+        cls.driver = chromium if BROWSER == "chromium" else firefox
+        cls.browser = cls.driver.Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.strict.close()
+        cls.server.close()
+
+    def setUp(self):
+        self.tab = self.driver.Tab(self.browser, PRELOAD)
+        self.expect_errors = False
+
+    def tearDown(self):
+        if not self.expect_errors:
+            self.assertEqual(self.tab.errors(), [], "console errors")
+        self.tab.close()
+
+    # Helpers.
 
     def titles(self):
-        return self.c.evaluate("window.velmiraTitles")
+        return self.tab.evaluate("window.velmiraTitles")
+
+    def now(self):
+        return self.tab.evaluate("performance.now()")
 
     def wait_for(self, condition, seconds, message):
         deadline = time.monotonic() + seconds
@@ -111,156 +168,260 @@ class Page:
                         None)
         return self.wait_for(found, seconds, f"no title like {pattern.pattern} in {seconds} s")
 
-    def now(self):
-        return self.c.evaluate("performance.now()")
+    def titles_since(self, moment):
+        return [t for m, t in self.titles() if m > moment]
 
     def canvas(self):
-        return self.c.evaluate(READ_CANVAS)
+        return self.tab.evaluate(CHECK_CANVAS)
 
-    def mouse(self, kind, x, y, button):
-        held = {"left": 1, "right": 2, "middle": 4}[button] if kind == "mousePressed" else 0
-        self.c.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button,
-                    buttons=held, clickCount=1)
+    def at(self, canvas, x, y):
+        """Where a point of the client area lies in the viewport, in CSS pixels."""
+        return (canvas["left"] + (x + 0.5) * canvas["cssWidth"] / WINDOW[0],
+                canvas["top"] + (y + 0.5) * canvas["cssHeight"] / WINDOW[1])
 
-    def errors(self):
-        """What the page said as errors: console.error, uncaught exceptions, the browser's log."""
-        self.c.evaluate("0")  # collects the events that came meanwhile
-        said = []
-        for event in self.c.events:
-            method, params = event.get("method"), event.get("params", {})
-            if method == "Runtime.consoleAPICalled" and params["type"] in ("error", "assert"):
-                said.append(" ".join(str(a.get("value", a.get("description")))
-                                     for a in params["args"]))
-            elif method == "Runtime.exceptionThrown":
-                said.append(params["exceptionDetails"].get("text", "exception"))
-            elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
-                said.append(params["entry"]["text"])
-        return said
+    def started(self, url=None):
+        self.tab.load(url or self.server.url)
+        self.wait_for_title(RATE, 0, 5)
+        return self.canvas()
 
-    def close(self):
-        self.c.close()
-        self.browser.connection.call("Target.closeTarget", targetId=self.target)
+    def assert_pixel_exact(self, canvas):
+        self.assertEqual(canvas["differ"], 0, "the canvas shows the picture in memory, every byte")
+        self.assertEqual(canvas["notGrey"], 0)
+        self.assertTrue(20 <= canvas["stars"] <= 100, canvas["stars"])
+        self.assertEqual(canvas["lost"], 0, f"stars lost at {canvas['width']} device pixels")
+        self.assertEqual(canvas["wrong"], 0, "device pixels that show another colour")
 
+    # The tests.
 
-class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(APP_DIR)
-        cls.browser = Browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.close()
-
-    def setUp(self):
-        self.page = Page(self.browser, *self.browser.new_tab())
-
-    def tearDown(self):
-        self.assertEqual(self.page.errors(), [], "console errors")
-        self.page.close()
-
-    def surface_centre(self, canvas):
-        return canvas["left"] + 8 + 256, canvas["top"] + 8 + 192
-
-    def test_holds_the_canvas_and_icons_alone(self):
-        self.page.load(self.server.url)
-        body = self.page.c.evaluate(
-            "[...document.body.children].map(e => e.tagName + (e.src ? ':' + e.src : ''))")
-        self.assertEqual([b.split(":")[0] for b in body], ["CANVAS", "SCRIPT"])
-        icons = self.page.c.evaluate(
-            "[...document.querySelectorAll('link[rel=icon]')].map(l => l.href.slice(0, 22))")
-        self.assertEqual(icons, ["data:image/png;base64,"] * 2)
+    def test_markup_and_files(self):
+        self.tab.load(self.server.url)
+        page = self.tab.evaluate("""({
+          body: [...document.body.children].map(e => e.tagName),
+          role: document.querySelector("canvas").getAttribute("role"),
+          label: document.querySelector("canvas").getAttribute("aria-label"),
+          fallback: document.querySelector("canvas").textContent.trim(),
+          noscript: document.querySelector("noscript").textContent.trim(),
+          viewport: document.querySelector("meta[name=viewport]").content,
+          icons: [...document.querySelectorAll("link[rel=icon]")].map(l => l.getAttribute("href")),
+          inlineScripts: [...document.scripts].filter(s => !s.src).length,
+          styles: document.querySelectorAll("style").length,
+          handlers: [...document.querySelectorAll("*")].flatMap(
+            e => [...e.attributes].filter(a => a.name.startsWith("on")).map(a => a.name)),
+          styleAttributes: document.querySelectorAll("[style]:not(canvas)").length,
+        })""")
+        self.assertEqual(page["body"], ["CANVAS", "NOSCRIPT", "SCRIPT"])
+        self.assertEqual(page["role"], "img")
+        self.assertIn("star", page["label"])
+        self.assertIn("star", page["fallback"])
+        self.assertIn("JavaScript", page["noscript"])
+        self.assertIn("width=device-width", page["viewport"])
+        self.assertEqual(page["handlers"], [])
+        self.assertEqual(page["styleAttributes"], 0)
         built = ("CMakeFiles", "cmake_install.cmake", "Makefile", "CTestTestfile.cmake",
                  "single-file")
         files = sorted(f for f in os.listdir(APP_DIR) if f not in built)
-        self.assertIn(files, (["velmira.html", "velmira.js", "velmira.wasm"], ["velmira.html"]))
-        if files == ["velmira.html"]:
-            self.assertNotIn("velmira.js", body[1], "one file: the script is inline")
+        if one_file():
+            self.assertEqual(files, ["velmira.html"])
+            self.assertTrue(all(i.startswith("data:image/png;base64,") for i in page["icons"]))
+            self.assertEqual(page["inlineScripts"], 1)
+        else:
+            self.assertEqual(files, ["velmira-16.png", "velmira-32.png", "velmira.css",
+                                     "velmira.html", "velmira.js", "velmira.wasm"])
+            self.assertEqual(page["icons"], ["velmira-16.png", "velmira-32.png"])
+            self.assertEqual((page["inlineScripts"], page["styles"]), (0, 0))
+            icons = self.tab.evaluate("""Promise.all([...document.querySelectorAll(
+              "link[rel=icon]")].map(l => fetch(l.href).then(r => r.ok && r.headers.get(
+              "content-type"))))""")
+            self.assertEqual(icons, ["image/png"] * 2)
 
     def test_titles_and_picture(self):
-        self.page.load(self.server.url)
+        self.tab.load(self.server.url)
         exact = re.compile(r"^Velmira \(20\.0 fps\) 3\.1415926536$")
-        moment, _ = self.page.wait_for_title(exact, 0, 3)
+        moment, _ = self.wait_for_title(exact, 0, 3)
         self.assertLess(moment, 3000, "the rate within 3 s of the navigation")
-        titles = self.page.titles()
+        titles = self.titles()
         self.assertEqual(titles[0][1], "MainForm", "the form's first title comes first")
         for _, title in titles[1:]:
             self.assertRegex(title, RATE)
 
-        first = self.page.canvas()
-        self.assertEqual((first["width"], first["height"]), (529, 401))
-        self.assertEqual((first["cssWidth"], first["cssHeight"]), (529, 401))
-        self.assertEqual(first["margin"], ["240,240,240,255"], "the margin is one colour")
-        self.assertEqual(first["notGrey"], 0)
-        self.assertTrue(20 <= len(first["stars"]) <= 100, len(first["stars"]))
+        first = self.canvas()
+        self.assertEqual((first["width"], first["height"]), WINDOW)
+        self.assertEqual((first["cssWidth"], first["cssHeight"]), WINDOW)
+        self.assert_pixel_exact(first)
         time.sleep(0.3)
-        second = self.page.canvas()
-        self.assertTrue(20 <= len(second["stars"]) <= 100, len(second["stars"]))
-        self.assertNotEqual(first["stars"], second["stars"], "the stars move")
-        self.assertEqual(self.page.c.evaluate(COMPARE_WITH_MEMORY), 0,
-                         "the canvas shows the picture in memory, every byte")
+        second = self.canvas()
+        self.assert_pixel_exact(second)
 
     def test_mouse(self):
-        page = self.page
-        page.load(self.server.url)
-        page.wait_for_title(RATE, 0, 3)
-        canvas = page.canvas()
-        x, y = self.surface_centre(canvas)
+        canvas = self.started()
+        x, y = self.at(canvas, 264, 200)
 
         # The left button held on the stars: the points; released outside the canvas: the rate.
-        pressed = page.now()
-        page.mouse("mousePressed", x, y, "left")
-        _, points = page.wait_for_title(POINTS, pressed, 1)
-        n = int(POINTS.match(points).group(1))
-        self.assertEqual(n % 100, 0)
+        pressed = self.now()
+        self.tab.mouse("down", x, y, "left")
+        _, points = self.wait_for_title(POINTS, pressed, 1)
+        self.assertEqual(int(POINTS.match(points).group(1)) % 100, 0)
         time.sleep(0.3)
-        outside = (canvas["left"] + 529 + 100, canvas["top"] + 401 + 50)
-        released = page.now()
-        page.mouse("mouseReleased", *outside, "left")
-        page.wait_for_title(RATE, released, 1.5)
-        later = [t for t in page.titles() if t[0] > released + 100]
-        self.assertFalse(any(POINTS.match(t) for _, t in later))
+        released = self.now()
+        self.tab.mouse("up", canvas["left"] + 529 + 100, canvas["top"] + 401 + 50, "left")
+        self.wait_for_title(RATE, released, 1.5)
+        self.assertFalse(any(POINTS.match(t) for t in self.titles_since(released + 100)))
 
         # The right button on the stars, and the left on the margin: nothing changes.
-        for where, button in (((x, y), "right"), ((canvas["left"] + 3, canvas["top"] + 3), "left")):
-            before = page.now()
-            page.mouse("mousePressed", *where, button)
+        for where, button in (((x, y), "right"), (self.at(canvas, 3, 3), "left")):
+            before = self.now()
+            self.tab.mouse("down", *where, button)
             time.sleep(1.2)
-            page.mouse("mouseReleased", *where, button)
-            during = [t for m, t in page.titles() if m > before]
+            self.tab.mouse("up", *where, button)
+            during = self.titles_since(before)
             self.assertTrue(during, "the rate title still comes")
             for title in during:
                 self.assertRegex(title, RATE, f"{button} at {where}")
+        self.assertTrue(self.tab.evaluate("window.velmiraMenus"), "a context menu was asked for")
+        self.assertTrue(all(self.tab.evaluate("window.velmiraMenus")), "and turned away")
+
+    def test_touch(self):
+        # A finger held on the stars is the left button held, moving or not, and a second finger
+        # changes nothing; its lift, even off the canvas, is the release, with no mouse press
+        # made up after it.
+        self.tab.set_viewport(800, 600, 1)
+        canvas = self.started()
+        x, y = self.at(canvas, 264, 200)
+        touched = self.now()
+        self.tab.touch([(0, x, y)])
+        self.wait_for_title(POINTS, touched, 1)
+        self.tab.touch([(0, x + 60, y + 40)])
+        self.tab.touch([(0, x + 60, y + 40), (1, x - 80, y)])
+        time.sleep(0.3)
+        self.tab.touch([(0, x + 60, y + 40)])
+        time.sleep(0.7)
+        held = self.titles_since(touched + 300)
+        self.assertTrue(held and all(POINTS.match(t) for t in held), held[-3:])
+        self.tab.touch([(0, canvas["left"] + 529 + 100, y)])
+        lifted = self.now()
+        self.tab.touch([])
+        self.wait_for_title(RATE, lifted, 1.5)
+        # A tap: the press and the release, and no mouse press made up after them.
+        self.tab.touch([(0, x, y)])
+        self.tab.touch([])
+        time.sleep(1.2)
+        self.assertFalse(any(POINTS.match(t) for t in self.titles_since(lifted + 100)))
+        self.assertEqual(self.tab.evaluate("window.velmiraMousePresses"), 0,
+                         "a touch is not a mouse press as well")
+
+        if self.tab.name == "Chromium":
+            # A touch the browser cancels is released (BiDi has no way to cancel one).
+            touched = self.now()
+            self.tab.touch([(2, x, y)])
+            self.wait_for_title(POINTS, touched, 1)
+            cancelled = self.now()
+            self.tab.touch(None)
+            self.wait_for_title(RATE, cancelled, 1.5)
+            time.sleep(0.6)
+            self.assertFalse(any(POINTS.match(t) for t in self.titles_since(cancelled + 100)))
 
     def test_browser_locale_decimal_separator(self):
-        self.page.c.call("Emulation.setLocaleOverride", locale="de-DE")
-        self.page.load(self.server.url)
-        self.page.wait_for_title(re.compile(r"^Velmira \(20,0 fps\) 3,1415926536$"), 0, 3)
+        try:
+            self.tab.set_locale("de-DE")
+        except RuntimeError as e:
+            self.skipTest(f"{self.tab.name} cannot set a tab's locale: {e}")
+        self.tab.load(self.server.url)
+        self.wait_for_title(re.compile(r"^Velmira \(20,0 fps\) 3,1415926536$"), 0, 3)
+
+    def test_opened_from_disk(self):
+        url = "file://" + os.path.abspath(os.path.join(APP_DIR, "velmira.html"))
+        self.tab.load(url)
+        if one_file():
+            self.wait_for_title(RATE, 0, 5)
+            self.assert_pixel_exact(self.canvas())
+            return
+        note = self.wait_for(lambda: self.tab.evaluate(
+            "document.querySelector('#velmira-from-disk')?.textContent"), 5, "no word")
+        self.assertIn("one-file page", note)
+        self.assertIn("python3 -m http.server -d '" + os.path.abspath(APP_DIR) + "'", note)
+        visible = self.tab.evaluate(
+            "document.querySelector('#velmira-from-disk').getBoundingClientRect().height")
+        self.assertGreater(visible, 0)
+        time.sleep(1)
+        self.assertEqual(self.titles(), [], "the program never started")
+
+    def test_strict_policy(self):
+        # Served with a policy that refuses anything inline and any data: address, at a pixel
+        # ratio of 2: it runs, sharp, with its style and icons, and no menu on a right-click.
+        if one_file():
+            self.skipTest("the one-file page is inline by nature; it is the one opened from disk")
+        self.tab.set_viewport(800, 600, 2)
+        canvas = self.started(self.strict.url)
+        self.assertEqual(self.tab.evaluate("window.velmiraBreaches"), [])
+        style = self.tab.evaluate("""(() => { const s = getComputedStyle(document.querySelector(
+          "canvas")); return [s.imageRendering, s.touchAction]; })()""")
+        self.assertEqual(style, ["pixelated", "none"])
+        self.assertEqual((canvas["width"], canvas["height"]), (1058, 802))
+        self.assertEqual((canvas["cssWidth"], canvas["cssHeight"]), WINDOW)
+        self.assert_pixel_exact(canvas)
+        x, y = self.at(canvas, 264, 200)
+        self.tab.mouse("down", x, y, "right")
+        self.tab.mouse("up", x, y, "right")
+        self.assertEqual(self.tab.evaluate("window.velmiraMenus"), [True])
+        icons = self.tab.evaluate("""Promise.all([...document.querySelectorAll("link[rel=icon]")]
+          .map(l => fetch(l.href).then(r => r.ok)))""")
+        self.assertEqual(icons, [True, True])
+        self.assertEqual(self.tab.evaluate("window.velmiraBreaches"), [])
+
+    def test_fits_the_viewport(self):
+        # (viewport width, height, pixel ratio) → the canvas's device width, one page refitted
+        # as each comes. A phone's page is its own width less the body's margins, 359 CSS
+        # pixels: below the window's 529 device pixels at a ratio of 1 (averaged), above them
+        # at 2 and 3.
+        cases = [((800, 600, 1), 529), ((375, 667, 1), 359), ((375, 667, 2), 718),
+                 ((800, 600, 2), 1058), ((800, 600, 1.5), 793), ((375, 667, 3), 1077)]
+        self.tab.set_viewport(*cases[0][0])
+        self.started()
+        last_ratio = 1
+        for (width, height, ratio), device in cases:
+            with self.subTest(viewport=(width, height, ratio)):
+                self.tab.set_viewport(width, height, ratio)
+                if ratio != last_ratio and not self.tab.tells_ratio_changes:
+                    self.started()
+                last_ratio = ratio
+                self.wait_for(lambda d=device: self.canvas()["width"] == d, 3, "not refitted")
+                time.sleep(0.1)  # a frame drawn at the new size
+                canvas = self.canvas()
+                self.assertEqual(canvas["ratio"], ratio)
+                self.assertEqual(canvas["height"], device * 401 // 529)
+                self.assertAlmostEqual(canvas["cssWidth"] * ratio, device, delta=0.05)
+                self.assertLessEqual(canvas["left"] + canvas["cssWidth"], width)
+                self.assertLessEqual(canvas["scrollWidth"], canvas["clientWidth"],
+                                     "no sideways scrolling")
+                self.assert_pixel_exact(canvas)
+                # The pointer maps through the same scale: the right margin holds nothing, the
+                # stars' last column the points.
+                for (x, y), holds in (((524, 200), False), ((518, 390), True)):
+                    before = self.now()
+                    self.tab.mouse("down", *self.at(canvas, x, y), "left")
+                    time.sleep(0.7)
+                    self.tab.mouse("up", *self.at(canvas, x, y), "left")
+                    during = self.titles_since(before)
+                    self.assertEqual(any(POINTS.match(t) for t in during), holds, (x, y))
 
     def test_a_hidden_page_is_throttled_and_shows_no_burst_again(self):
         # Behind another tab the page's timers come about once a second: one frame each time.
         # Shown again, it goes on at 20 a second without making up the frames it missed.
         # Frames are counted by the points the title shows while the left button is held.
-        page = self.page
-        page.load(self.server.url)
-        page.wait_for_title(RATE, 0, 3)
-        centre = self.surface_centre(page.canvas())
-        browser = self.browser.connection
-        other = browser.call("Target.createTarget", url="about:blank")["targetId"]
+        centre = self.at(self.started(), 264, 200)
+        self.tab.hide()
         visibility = "document.visibilityState"
-        page.wait_for(lambda: page.c.evaluate(visibility) == "hidden", 5, "not hidden")
-        pressed = page.now()
-        page.mouse("mousePressed", *centre, "left")
+        self.wait_for(lambda: self.tab.evaluate(visibility) == "hidden", 5, "not hidden")
+        pressed = self.now()
+        self.tab.mouse("down", *centre, "left")
         time.sleep(3)
-        browser.call("Target.activateTarget", targetId=page.target)
-        page.wait_for(lambda: page.c.evaluate(visibility) == "visible", 5, "not shown again")
-        shown = page.now()
+        self.tab.show()
+        self.wait_for(lambda: self.tab.evaluate(visibility) == "visible", 5, "not shown again")
+        shown = self.now()
         time.sleep(0.7)
-        page.mouse("mouseReleased", *centre, "left")
-        browser.call("Target.closeTarget", targetId=other)
+        self.tab.mouse("up", *centre, "left")
 
-        frames = [(m, int(POINTS.match(t).group(1)) // 100) for m, t in page.titles()
+        frames = [(m, int(POINTS.match(t).group(1)) // 100) for m, t in self.titles()
                   if m > pressed and POINTS.match(t)]
         hidden = [f for m, f in frames if m < shown]
         after = [f for m, f in frames if shown <= m <= shown + 500]
@@ -275,14 +436,12 @@ class PageTest(unittest.TestCase):
     def test_twenty_frames_a_second_over_ten_seconds(self):
         # Frames drawn, read from the points the title counts while the left button is held,
         # over the moments the page set those titles.
-        page = self.page
-        page.load(self.server.url)
-        page.wait_for_title(RATE, 0, 3)
-        page.mouse("mousePressed", *self.surface_centre(page.canvas()), "left")
-        start, first = page.wait_for_title(POINTS, 0, 1)
+        centre = self.at(self.started(), 264, 200)
+        self.tab.mouse("down", *centre, "left")
+        start, first = self.wait_for_title(POINTS, 0, 1)
         time.sleep(10.2)
-        end, last = [t for t in page.titles() if POINTS.match(t[1])][-1]
-        page.mouse("mouseReleased", 1, 1, "left")
+        end, last = [t for t in self.titles() if POINTS.match(t[1])][-1]
+        self.tab.mouse("up", *centre, "left")
         frames = (int(POINTS.match(last).group(1)) - int(POINTS.match(first).group(1))) / 100
         rate = frames / ((end - start) / 1000)
         print(f"{frames:.0f} frames in {(end - start) / 1000:.3f} s: {rate:.3f} a second")
@@ -291,7 +450,10 @@ class PageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
+    if len(sys.argv) >= 3 and sys.argv[1] == "--browser":
+        BROWSER = sys.argv.pop(2)
+        sys.argv.pop(1)
+    if len(sys.argv) < 2 or BROWSER not in ("chromium", "firefox"):
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     APP_DIR = sys.argv.pop(1)

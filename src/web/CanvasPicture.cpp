@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
-// CanvasPicture.cpp: the picture brought up to date, and its boxes handed to the canvas.
+// CanvasPicture.cpp: the canvas sized to its fit, the picture brought up to date, and its boxes
+// handed to the canvas.
 #include "CanvasPicture.h"
 
-#include <emscripten/html5.h>
-
 #include "PixelPacking.h"
-#include "WindowPicture.h"
 
 // CanvasPicture.js.
 extern "C" {
-int velmira_canvas_open(const char* selector, const std::uint32_t* pixels, int width, int height);
+int velmira_canvas_open(const char* selector);
+void velmira_canvas_watch(void (*changed)(void*), void* context);
+void velmira_canvas_room(double* available, double* pixel_ratio);
+void velmira_canvas_resize(const std::uint32_t* pixels, int width, int height, double css_width,
+                           double css_height);
 void velmira_canvas_put(const int* boxes, int count);
+void velmira_canvas_field(const std::uint32_t* pixels, int width, int height, int left, int top);
 }
 
 namespace velmira {
@@ -21,38 +24,59 @@ namespace {
 constexpr TPixelPacking kPacking{0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
 }  // namespace
 
-TCanvasPicture::TCanvasPicture(const TForm& form, const char* selector)
-    : selector_(selector),
-      width_(form.ClientWidth),
-      height_(form.ClientHeight),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)),
-      tiles_(width_, height_) {
-  boxes_.reserve(tiles_.Capacity() + 1);
-}
-
-bool TCanvasPicture::Open() {
-  if (emscripten_set_canvas_element_size(selector_, width_, height_) != EMSCRIPTEN_RESULT_SUCCESS ||
-      emscripten_set_element_css_size(selector_, width_, height_) != EMSCRIPTEN_RESULT_SUCCESS) {
-    return false;
-  }
-  open_ = velmira_canvas_open(selector_, pixels_.data(), width_, height_) != 0;
-  return open_;
-}
-
-bool TCanvasPicture::Show(const TForm& form, const TFrameDamage& damage) {
+bool TCanvasPicture::Open(TRefitted refitted, void* context) {
+  open_ = velmira_canvas_open(selector_) != 0;
   if (!open_) return false;
-  boxes_.clear();
-  if (damage.Everything()) {
-    PaintWindow(form, form.Color, kPacking, pixels_.data(), width_, height_, width_);
-    boxes_.push_back({0, 0, width_, height_});
-  } else {
-    CopyDamage(form, damage, kPacking, pixels_.data(), width_, tiles_, boxes_);
-  }
-  static_assert(sizeof(TRect) == 4 * sizeof(int));
-  if (!boxes_.empty()) {
-    velmira_canvas_put(&boxes_.front().Left, static_cast<int>(boxes_.size()));
-  }
+  refitted_ = refitted;
+  context_ = context;
+  Fit();
+  velmira_canvas_watch(Changed, this);
   return true;
+}
+
+void TCanvasPicture::Changed(void* self) {
+  auto* picture = static_cast<TCanvasPicture*>(self);
+  if (picture->Fit()) picture->refitted_(picture->context_);
+}
+
+bool TCanvasPicture::Fit() {
+  double available = 0;
+  double pixel_ratio = 1;
+  velmira_canvas_room(&available, &pixel_ratio);
+  const TCanvasFit fit = FitCanvas(form_.ClientWidth, form_.ClientHeight, available, pixel_ratio);
+  if (picture_ && fit == fit_) return false;
+  fit_ = fit;
+  // Only a new size or pixel ratio allocates: a page resized, a phone turned, a zoom.
+  pixels_.assign(static_cast<std::size_t>(fit_.Width) * static_cast<std::size_t>(fit_.Height), 0);
+  picture_.emplace(form_, TPictureLayout::Window(fit_.Scale), fit_.Width, fit_.Height, kPacking,
+                   form_.Color);
+  velmira_canvas_resize(pixels_.data(), fit_.Width, fit_.Height, fit_.CssWidth, fit_.CssHeight);
+  return true;
+}
+
+bool TCanvasPicture::Show(const TFrameDamage& damage) {
+  if (!open_) return false;
+  if (!field_told_) {
+    // Where the field's own pixels lie, once it has them: for a tool that checks what the
+    // canvas shows of a frame against what the frame drew.
+    for (const TImage* image : form_.Images()) {
+      if (const TBitmap* bitmap = image->Picture(); bitmap != nullptr) {
+        velmira_canvas_field(bitmap->Pixels().data(), bitmap->Width(), bitmap->Height(),
+                             image->Left, image->Top);
+        field_told_ = true;
+        break;
+      }
+    }
+  }
+  const auto boxes = picture_->Update(damage, pixels_.data(), fit_.Width);
+  static_assert(sizeof(TRect) == 4 * sizeof(int));
+  if (!boxes.empty()) velmira_canvas_put(&boxes.front().Left, static_cast<int>(boxes.size()));
+  return true;
+}
+
+TPixelPos TCanvasPicture::ClientPoint(int device_x, int device_y) const {
+  if (!picture_) return {-1, -1};
+  return picture_->ClientPoint(device_x, device_y).value_or(TPixelPos{-1, -1});
 }
 
 }  // namespace velmira

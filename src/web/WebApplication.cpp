@@ -1,30 +1,48 @@
 // SPDX-License-Identifier: MIT
-// WebApplication.cpp: the form, its canvas and listeners, and a step at each wake.
+// WebApplication.cpp: the canvas found, fitted and listened to; a step at each wake.
 #include "WebApplication.h"
 
-#include "UserLocale.h"
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <chrono>
 
 namespace velmira {
 
-TWebApplication::TWebApplication(const char* canvas_selector)
-    : selector_(canvas_selector), run_time_{clock_, TRandom{}, UserNumberFormat()} {}
+TOutcome TWebApplication::Connect() {
+  int width = 0;
+  int height = 0;
+  if (emscripten_get_canvas_element_size(selector_, &width, &height) != EMSCRIPTEN_RESULT_SUCCESS) {
+    return TOutcome::Failed(FailureText());
+  }
+  return TOutcome::Ok();
+}
 
-bool TWebApplication::Start() {
-  form_ = std::make_unique<TMainForm>(run_time_);
-  window_ = std::make_unique<TWebWindow>(*form_, selector_);
-  if (!window_->Open()) {
-    error_ = window_->FailureText();
-    return false;
-  }
-  loop_ = std::make_unique<TLiveLoop>(*form_, *window_);
-  mouse_ = std::make_unique<TWebMouse>(*form_, selector_, StepLoop, this);
-  if (!mouse_->Listen()) {
-    error_ = "the page does not tell of the mouse";
-    return false;
-  }
-  loop_->Start();
-  wake_.WakeAt(loop_->WakeAt());
+TOutcome TWebApplication::Show(TMainForm& form, TLiveLoop& loop) {
+  loop_ = &loop;
+  picture_.emplace(form, selector_);
+  const auto refitted = [](void* self) {
+    static_cast<TWebApplication*>(self)->loop_->Repaint();
+    StepLoop(self);
+  };
+  if (!picture_->Open(refitted, this)) return TOutcome::Failed(FailureText());
+  pointer_.emplace(form, *picture_, selector_, StepLoop, this);
+  if (!pointer_->Listen()) return TOutcome::Failed("the page does not tell of the pointer");
+  // The first step comes once the program has started the loop and handed the page back to the
+  // browser; each step sets the wake for the next.
+  wake_.WakeAt(std::chrono::steady_clock::now());
+  return TOutcome::Ok();
+}
+
+void TWebApplication::WaitAndDispatch(std::optional<TClockTime> /*until*/) {}
+
+bool TWebApplication::ShowCaption(const std::string& caption) {
+  emscripten_set_window_title(caption.c_str());
   return true;
+}
+
+bool TWebApplication::Present(const TForm& /*form*/, const TFrameDamage& damage) {
+  return picture_ && picture_->Show(damage);
 }
 
 void TWebApplication::StepLoop(void* self) {

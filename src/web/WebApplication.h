@@ -1,42 +1,43 @@
 // SPDX-License-Identifier: MIT
-// WebApplication.h: the program in a page. It makes the main form and its canvas, and then
-// returns to the browser, whose loop calls back: at each deadline of the form's timers (one
-// timeout, set again after every step) and at each mouse event, the live loop takes a step.
+// WebApplication.h: the live back end in a page, run by TLiveApplication::Start(). The window is
+// the page: its title the document's, its client area the canvas. A page never waits: once the
+// program has started the loop it returns to the browser, whose loop calls back, and the live
+// loop takes a step at each deadline of the form's timers (one timeout, set again after every
+// step), after each pointer event and after the canvas was fitted to the page again.
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "LiveLoop.h"
-#include "MainForm_unit.h"
-#include "RunTime.h"
+#include "CanvasPicture.h"
+#include "LiveApplication.h"
 #include "WakeTimer.h"
-#include "WebMouse.h"
-#include "WebWindow.h"
+#include "WebPointer.h"
 
 namespace velmira {
 
-class TWebApplication {
+class TWebApplication final : public TLiveBackEnd {
  public:
   // The page's canvas, which `selector` names (a CSS selector).
-  explicit TWebApplication(const char* canvas_selector = "#velmira");
+  explicit TWebApplication(const char* canvas_selector = "#velmira") : selector_(canvas_selector) {}
 
-  // Creates the main form on the canvas and starts it; false, with Error(), when the page has
-  // no canvas or refuses to tell of the mouse. It runs as long as the page.
-  bool Start();
-  const std::string& Error() const { return error_; }
+  // TLiveBackEnd: the page has the canvas; the form on it, heard and stepped from then on.
+  TOutcome Connect() override;
+  TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
+
+  // TLiveWindow. WaitAndDispatch is never called: the browser dispatches, and steps the loop.
+  void WaitAndDispatch(std::optional<TClockTime> until) override;
+  bool ShowCaption(const std::string& caption) override;
+  bool Present(const TForm& form, const TFrameDamage& damage) override;
+  std::string FailureText() const override { return "the page has no canvas to draw on"; }
 
  private:
   static void StepLoop(void* self);
 
   const char* selector_;
-  TSystemClock clock_;
-  TRunTime run_time_;
-  std::string error_;
-  std::unique_ptr<TMainForm> form_;
-  std::unique_ptr<TWebWindow> window_;
-  std::unique_ptr<TLiveLoop> loop_;
-  std::unique_ptr<TWebMouse> mouse_;
+  TLiveLoop* loop_ = nullptr;
+  std::optional<TCanvasPicture> picture_;
+  std::optional<TWebPointer> pointer_;
   TWakeTimer wake_{StepLoop, this};
 };
 

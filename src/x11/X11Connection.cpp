@@ -5,6 +5,7 @@
 
 #include <xcb/shm.h>
 
+#include <array>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -117,24 +118,14 @@ TX11Connection::~TX11Connection() {
   xcb_disconnect(connection_);
 }
 
-TFdWake TX11Connection::Wait(std::optional<TClockTime> until) {
-  xcb_flush(connection_);
-  return WaitForFd(xcb_get_file_descriptor(connection_), until);
-}
-
-std::string TX11Connection::LostLine() const {
-  return "velmira: lost the connection to X display '" + name_ + "'\n";
+std::string TX11Connection::LostWhy() const {
+  return "lost the connection to X display '" + name_ + "'";
 }
 
 std::string TX11Connection::ErrorLine(const xcb_generic_error_t& error) {
-  const std::uint32_t kind = static_cast<std::uint32_t>(error.error_code) << 24U |
-                             static_cast<std::uint32_t>(error.major_code) << 16U | error.minor_code;
-  for (std::size_t i = 0; i < reported_count_; ++i) {
-    if (reported_[i] == kind) return {};
-  }
-  // So many kinds say enough: the rest would only repeat.
-  if (reported_count_ == reported_.size()) return {};
-  reported_[reported_count_++] = kind;
+  const std::uint64_t kind = std::uint64_t{error.error_code} << 24U |
+                             std::uint64_t{error.major_code} << 16U | error.minor_code;
+  if (!reported_.First(kind)) return {};
 
   std::string line = "velmira: X error: ";
   if (error.error_code < kErrorNames.size() && kErrorNames[error.error_code] != nullptr) {
@@ -176,7 +167,7 @@ bool DispatchAll(xcb_connection_t* connection, bool incoming, TX11EventSink& sin
 TFdWake TX11Connection::WaitAndDispatch(std::optional<TClockTime> until, TX11EventSink& sink) {
   if (DispatchAll(connection_, false, sink)) return TFdWake::Ready;
   const bool late = until && *until <= std::chrono::steady_clock::now();
-  const TFdWake wake = Wait(until);
+  const TFdWake wake = WaitForFd(xcb_get_file_descriptor(connection_), until);
   // A loop that is always late still reads what the server sent.
   if (wake == TFdWake::Ready || (wake == TFdWake::Deadline && late)) {
     DispatchAll(connection_, true, sink);

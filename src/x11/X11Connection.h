@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // X11Connection.h: the connection to the X server: opening it, the atoms the back end names,
-// the one wait on it, and its errors in words, each kind said once.
+// the one wait on it, and its errors in words, each kind said once. A call into XCB may block
+// for good when the server stops (a full socket, a reply that never comes): the callers make
+// such calls inside a TLetSignalsIn section, so that SIGINT and SIGTERM still end the program.
 #pragma once
 
 #include <xcb/xcb.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "FdWait.h"
+#include "ReportOnce.h"
 
 namespace velmira {
 
@@ -43,7 +45,7 @@ class TX11EventSink {
 class TX11Connection {
  public:
   // Connects to the display `name` (null: $DISPLAY's) and interns the atoms in one round trip.
-  // Null, with `error`, when the server cannot be reached.
+  // Null, with `error`, when the server cannot be reached. Waits for the server.
   static std::unique_ptr<TX11Connection> Open(const char* name, std::string& error);
   ~TX11Connection();
   TX11Connection(const TX11Connection&) = delete;
@@ -55,23 +57,21 @@ class TX11Connection {
   const xcb_screen_t& Screen() const { return *screen_; }
   const TX11Atoms& Atoms() const { return atoms_; }
 
-  // Sends what is buffered and sleeps until the server sent something, a quit signal came or
-  // `until` passed. The caller first takes the events XCB has already read, which the
-  // descriptor no longer shows.
-  TFdWake Wait(std::optional<TClockTime> until);
   // A live loop's whole wait: hands `sink` the events XCB holds already; when there were none,
-  // sleeps as Wait does and hands it what then arrived. Signal when a quit signal came; the
-  // caller also looks at Lost().
+  // sleeps until the server sent something, a quit signal came or `until` passed, and hands
+  // `sink` what then arrived. Signal when a quit signal came; the caller also looks at Lost().
+  // It sends nothing: whoever queues requests sends them, inside the section they were made
+  // in.
   TFdWake WaitAndDispatch(std::optional<TClockTime> until, TX11EventSink& sink);
 
   // The connection broke: the server went away or closed it on us.
   bool Lost() const { return xcb_connection_has_error(connection_) != 0; }
-  // "velmira: lost the connection to X display ':0'" and a newline.
-  std::string LostLine() const;
+  // "lost the connection to X display ':0'".
+  std::string LostWhy() const;
 
   // The line that reports `error`, newline included; empty when its kind (the error code and
-  // the request that caused it) was reported before, since a failing request tends to recur
-  // every frame, and after 32 kinds.
+  // the request that caused it, major and minor) was reported before, since a failing request
+  // tends to recur every frame, and after TReportOnce's kinds.
   std::string ErrorLine(const xcb_generic_error_t& error);
 
  private:
@@ -81,8 +81,7 @@ class TX11Connection {
   const xcb_screen_t* screen_;
   std::string name_;
   TX11Atoms atoms_;
-  std::array<std::uint32_t, 32> reported_{};
-  std::size_t reported_count_ = 0;
+  TReportOnce reported_;
 };
 
 }  // namespace velmira

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// X11Events.cpp: the core protocol's events, and the client messages of WM_PROTOCOLS.
+// X11Events.cpp: the core protocol's events and errors, and the client messages of
+// WM_PROTOCOLS.
 #include "X11Events.h"
 
 namespace velmira {
@@ -25,10 +26,15 @@ TX11Event Translate(const xcb_generic_event_t& event, xcb_window_t window, const
   TX11Event result;
   using TKind = TX11Event::TKind;
   // The top bit tells an event another client sent: a close request is one.
+  const bool sent = (event.response_type & 0x80U) != 0;
   switch (event.response_type & 0x7FU) {
-    case 0:
-      result.Kind = TKind::Error;
+    case 0: {
+      const auto& e = reinterpret_cast<const xcb_generic_error_t&>(event);
+      const bool gone =
+          (e.error_code == XCB_WINDOW || e.error_code == XCB_DRAWABLE) && e.resource_id == window;
+      result.Kind = gone ? TKind::Destroyed : TKind::Error;
       break;
+    }
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
       const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
@@ -46,7 +52,14 @@ TX11Event Translate(const xcb_generic_event_t& event, xcb_window_t window, const
       const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
       if (e.window != window) break;
       result.Kind = TKind::Expose;
-      result.Area = {e.x, e.y, e.x + e.width, e.y + e.height};
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+      if (e.window != window || sent) break;
+      result.Kind = TKind::Resized;
+      result.Width = e.width;
+      result.Height = e.height;
       break;
     }
     case XCB_UNMAP_NOTIFY: {

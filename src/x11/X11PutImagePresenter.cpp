@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
-// X11PutImagePresenter.cpp: the picture, the damage boxes, and requests cut to the server's
-// largest.
+// X11PutImagePresenter.cpp: requests cut to the server's largest.
 #include "X11PutImagePresenter.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "WindowPicture.h"
 
 namespace velmira {
 
@@ -26,44 +23,23 @@ TX11PutImagePresenter::TX11PutImagePresenter(xcb_connection_t* connection, const
           kRowsCapacity,
           (std::size_t{xcb_get_maximum_request_length(connection)} * 4 - kPutImageHeader) / 4)),
       pixels_(static_cast<std::size_t>(target.Width) * static_cast<std::size_t>(target.Height)),
-      rows_(kRowsCapacity),
-      tiles_(target.Width, target.Height) {
+      rows_(kRowsCapacity) {
   const std::uint32_t no_exposures = 0;
   xcb_create_gc(connection_, gc_, target_.Drawable, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
-  boxes_.reserve(tiles_.Capacity() * 4);
 }
 
-TX11PutImagePresenter::~TX11PutImagePresenter() {
+void TX11PutImagePresenter::FreeOnServer() {
   xcb_free_gc(connection_, gc_);
-  xcb_flush(connection_);
 }
 
-void TX11PutImagePresenter::Present(const TForm& form, const TFrameDamage& damage) {
-  if (damage.Everything()) {
-    PaintWindow(form, form.Color, target_.Packing, pixels_.data(), target_.Width, target_.Height,
-                target_.Width);
-    Put({0, 0, target_.Width, target_.Height});
-    return;
+void TX11PutImagePresenter::Show(std::span<const TRect> boxes) {
+  for (TRect area : boxes) {
+    area.Left = std::max(area.Left, 0);
+    area.Top = std::max(area.Top, 0);
+    area.Right = std::min(area.Right, target_.Width);
+    area.Bottom = std::min(area.Bottom, target_.Height);
+    if (area.Left < area.Right && area.Top < area.Bottom) Put(area);
   }
-  boxes_.clear();
-  CopyDamage(form, damage, target_.Packing, pixels_.data(), target_.Width, tiles_, boxes_);
-  for (const TRect box : boxes_) Repaint(box);
-}
-
-std::uint32_t* TX11PutImagePresenter::Picture() {
-  return pixels_.data();
-}
-
-void TX11PutImagePresenter::Show(std::span<const TRect> areas) {
-  for (const TRect area : areas) Repaint(area);
-}
-
-void TX11PutImagePresenter::Repaint(TRect area) {
-  area.Left = std::max(area.Left, 0);
-  area.Top = std::max(area.Top, 0);
-  area.Right = std::min(area.Right, target_.Width);
-  area.Bottom = std::min(area.Bottom, target_.Height);
-  if (area.Left < area.Right && area.Top < area.Bottom) Put(area);
 }
 
 void TX11PutImagePresenter::Put(TRect area) {

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 // X11PutImagePresenter.h: for a server that cannot share our memory (ssh -X, some VNC
-// servers): the picture stays in our memory and each box of changed pixels travels in a
-// PutImage request of its own, one box per tile that holds any.
+// servers): the picture stays in our memory and each box travels in PutImage requests of its
+// own, cut to the server's largest.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "DamageTiles.h"
 #include "X11Presenter.h"
 #include "X11Target.h"
 
@@ -19,16 +17,10 @@ namespace velmira {
 class TX11PutImagePresenter final : public TX11Presenter {
  public:
   TX11PutImagePresenter(xcb_connection_t* connection, const TX11Target& target);
-  ~TX11PutImagePresenter() override;
-  TX11PutImagePresenter(const TX11PutImagePresenter&) = delete;
-  TX11PutImagePresenter& operator=(const TX11PutImagePresenter&) = delete;
-  TX11PutImagePresenter(TX11PutImagePresenter&&) = delete;
-  TX11PutImagePresenter& operator=(TX11PutImagePresenter&&) = delete;
 
-  void Present(const TForm& form, const TFrameDamage& damage) override;
-  void Repaint(TRect area) override;
-  std::uint32_t* Picture() override;
-  void Show(std::span<const TRect> areas) override;
+  std::uint32_t* Pixels() override { return pixels_.data(); }
+  void Show(std::span<const TRect> boxes) override;
+  void FreeOnServer() override;
   const char* Name() const override { return "put-image"; }
 
  private:
@@ -41,8 +33,6 @@ class TX11PutImagePresenter final : public TX11Presenter {
   std::size_t max_pixels_;             // the most one request may carry
   std::vector<std::uint32_t> pixels_;  // the picture, Width × Height
   std::vector<std::uint32_t> rows_;    // a box's rows, packed for a request
-  TDamageTiles tiles_;
-  std::vector<TRect> boxes_;
 };
 
 }  // namespace velmira

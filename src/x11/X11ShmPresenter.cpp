@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // X11ShmPresenter.cpp: MIT-SHM pixmap, tiled fills, and why no round trip is needed.
 //
-// Nothing here waits for the server. The segment is written for frame k before frame k's fill
-// is sent, and the server runs requests in order, so a fill never reads a pixel older than its
-// own frame. If the server lags, a fill may read a newer value than its frame had (we have
-// already written the next frame): that is the value the pixel is about to have anyway. A fill
-// read while we write can mix two frames for one frame's time, and the next frame's fill, sent
-// after its writes, covers every pixel that changed. So no torn or stale pixel outlives the
-// frame after it.
+// Presenting waits for nothing from the server. The segment is written for frame k before
+// frame k's fill is sent, and the server runs requests in order, so a fill never reads a pixel
+// older than its own frame. If the server lags, a fill may read a newer value than its frame
+// had (we have already written the next frame): that is the value the pixel is about to have
+// anyway. A fill read while we write can mix two frames for one frame's time, and the next
+// frame's fill, sent after its writes, covers every pixel that changed. So no torn or stale
+// pixel outlives the frame after it.
 #include "X11ShmPresenter.h"
 
 #include <sys/ipc.h>
@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "WindowPicture.h"
+#include "DamageTiles.h"
 
 namespace velmira {
 
@@ -115,52 +115,29 @@ TX11ShmPresenter::TX11ShmPresenter(xcb_connection_t* connection, const TX11Targe
       segment_(segment),
       pixmap_(pixmap),
       gc_(gc) {
-  rects_.reserve(TBitmap::kDamageCapacity);
+  // A box at most for each tile of the picture.
+  const auto tiles = [](int length) {
+    return static_cast<std::size_t>((length + TDamageTiles::kTileSize - 1) /
+                                    TDamageTiles::kTileSize);
+  };
+  rects_.reserve(tiles(target.Width) * tiles(target.Height));
 }
 
 TX11ShmPresenter::~TX11ShmPresenter() {
-  xcb_free_gc(connection_, gc_);
-  xcb_free_pixmap(connection_, pixmap_);
-  xcb_shm_detach(connection_, segment_);
-  xcb_flush(connection_);
-  // The server keeps its own mapping until it has taken the detach.
+  // The server keeps its own mapping until it has taken the detach, or the connection closed.
   ::shmdt(pixels_);
 }
 
-void TX11ShmPresenter::Present(const TForm& form, const TFrameDamage& damage) {
-  if (damage.Everything()) {
-    PaintWindow(form, form.Color, target_.Packing, pixels_, target_.Width, target_.Height,
-                target_.Width);
-    Repaint({0, 0, target_.Width, target_.Height});
-    return;
-  }
-  rects_.clear();
-  const auto images = form.Images();
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    const TImage* image = images[i];
-    const TBitmap* picture = image->Picture();
-    if (picture == nullptr) continue;
-    for (const TPixelPos p : damage.Pixels(i)) {
-      const int x = image->Left + p.X;
-      const int y = image->Top + p.Y;
-      if (x >= target_.Width || y >= target_.Height) continue;
-      pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(target_.Width) +
-              static_cast<std::size_t>(x)] = target_.Packing.Pack(picture->Pixel(p.X, p.Y));
-      rects_.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, 1});
-    }
-  }
-  if (rects_.empty()) return;
-  xcb_poly_fill_rectangle(connection_, target_.Drawable, gc_,
-                          static_cast<std::uint32_t>(rects_.size()), rects_.data());
+void TX11ShmPresenter::FreeOnServer() {
+  xcb_free_gc(connection_, gc_);
+  xcb_free_pixmap(connection_, pixmap_);
+  xcb_shm_detach(connection_, segment_);
 }
 
-std::uint32_t* TX11ShmPresenter::Picture() {
-  return pixels_;
-}
-
-void TX11ShmPresenter::Show(std::span<const TRect> areas) {
+void TX11ShmPresenter::Show(std::span<const TRect> boxes) {
+  // The tile repeats beyond the pixmap: only the picture's own part is filled.
   rects_.clear();
-  for (const TRect a : areas) {
+  for (const TRect a : boxes) {
     const int left = std::max(a.Left, 0);
     const int top = std::max(a.Top, 0);
     const int right = std::min(a.Right, target_.Width);
@@ -173,19 +150,6 @@ void TX11ShmPresenter::Show(std::span<const TRect> areas) {
   if (rects_.empty()) return;
   xcb_poly_fill_rectangle(connection_, target_.Drawable, gc_,
                           static_cast<std::uint32_t>(rects_.size()), rects_.data());
-}
-
-void TX11ShmPresenter::Repaint(TRect area) {
-  // The tile repeats beyond the pixmap: only the picture's own part is filled.
-  const int left = std::max(area.Left, 0);
-  const int top = std::max(area.Top, 0);
-  const int right = std::min(area.Right, target_.Width);
-  const int bottom = std::min(area.Bottom, target_.Height);
-  if (left >= right || top >= bottom) return;
-  const xcb_rectangle_t r{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                          static_cast<std::uint16_t>(right - left),
-                          static_cast<std::uint16_t>(bottom - top)};
-  xcb_poly_fill_rectangle(connection_, target_.Drawable, gc_, 1, &r);
 }
 
 }  // namespace velmira

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // X11ShmPresenter.h: the picture in a shared-memory segment that is also a pixmap tiling a
-// graphics context, so that a frame is one PolyFillRectangle of the changed pixels (1 × 1
-// each) whatever their colours, and an expose one rectangle.
+// graphics context, so that a frame is one PolyFillRectangle of the changed boxes whatever
+// their colours.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -28,10 +28,9 @@ class TX11ShmPresenter final : public TX11Presenter {
   TX11ShmPresenter(TX11ShmPresenter&&) = delete;
   TX11ShmPresenter& operator=(TX11ShmPresenter&&) = delete;
 
-  void Present(const TForm& form, const TFrameDamage& damage) override;
-  void Repaint(TRect area) override;
-  std::uint32_t* Picture() override;
-  void Show(std::span<const TRect> areas) override;
+  std::uint32_t* Pixels() override { return pixels_; }
+  void Show(std::span<const TRect> boxes) override;
+  void FreeOnServer() override;
   const char* Name() const override { return "shared-memory"; }
 
  private:

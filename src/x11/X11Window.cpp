@@ -38,7 +38,8 @@ constexpr char kClass[] = "velmira\0Velmira";
 }  // namespace
 
 std::unique_ptr<TX11Window> TX11Window::Create(TX11Connection& connection, const TForm& form,
-                                               std::uint32_t background, std::string& error) {
+                                               int scale, std::uint32_t background,
+                                               std::string& error) {
   xcb_connection_t* c = connection.Get();
   const xcb_screen_t& screen = connection.Screen();
   const xcb_window_t id = xcb_generate_id(c);
@@ -49,9 +50,10 @@ std::unique_ptr<TX11Window> TX11Window::Create(TX11Connection& connection, const
   xcb_generic_error_t* refused = xcb_request_check(
       c,
       xcb_create_window_checked(
-          c, screen.root_depth, id, screen.root, static_cast<std::int16_t>(form.Left),
-          static_cast<std::int16_t>(form.Top), static_cast<std::uint16_t>(form.ClientWidth),
-          static_cast<std::uint16_t>(form.ClientHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+          c, screen.root_depth, id, screen.root, static_cast<std::int16_t>(form.Left * scale),
+          static_cast<std::int16_t>(form.Top * scale),
+          static_cast<std::uint16_t>(form.ClientWidth * scale),
+          static_cast<std::uint16_t>(form.ClientHeight * scale), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
           screen.root_visual, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK, values));
   if (refused != nullptr) {
     error = "the X server refused the window (error " + std::to_string(refused->error_code) + ")";
@@ -59,25 +61,23 @@ std::unique_ptr<TX11Window> TX11Window::Create(TX11Connection& connection, const
     return nullptr;
   }
   std::unique_ptr<TX11Window> window{new TX11Window{connection, id}};
-  window->SetProperties(form);
+  window->SetProperties(form, scale);
   return window;
 }
 
-TX11Window::~TX11Window() {
-  if (!destroyed_) xcb_destroy_window(connection_.Get(), id_);
-}
-
-void TX11Window::SetProperties(const TForm& form) {
+void TX11Window::SetProperties(const TForm& form, int scale) {
   xcb_connection_t* c = connection_.Get();
   const TX11Atoms& atoms = connection_.Atoms();
 
   // Placed where the form says, as the user asked; neither larger nor smaller than its size.
+  const int width = form.ClientWidth * scale;
+  const int height = form.ClientHeight * scale;
   xcb_size_hints_t size{};
-  xcb_icccm_size_hints_set_position(&size, 1, form.Left, form.Top);
-  xcb_icccm_size_hints_set_size(&size, 1, form.ClientWidth, form.ClientHeight);
+  xcb_icccm_size_hints_set_position(&size, 1, form.Left * scale, form.Top * scale);
+  xcb_icccm_size_hints_set_size(&size, 1, width, height);
   if (form.BorderStyle == TBorderStyle::bsSingle) {
-    xcb_icccm_size_hints_set_min_size(&size, form.ClientWidth, form.ClientHeight);
-    xcb_icccm_size_hints_set_max_size(&size, form.ClientWidth, form.ClientHeight);
+    xcb_icccm_size_hints_set_min_size(&size, width, height);
+    xcb_icccm_size_hints_set_max_size(&size, width, height);
   }
   xcb_icccm_set_wm_normal_hints(c, id_, &size);
 

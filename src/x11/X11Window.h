@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// X11Window.h: the form's own top-level window: made at the form's place and size with
-// everything a window manager reads (fixed size, no maximise, class, icons, pid and machine,
-// the protocols we answer), its title, and its end.
+// X11Window.h: the form's own top-level window: made at the form's place and size, each
+// enlarged by the screen's scale, with everything a window manager reads (fixed size, no
+// maximise, class, icons, pid and machine, the protocols we answer), and its title. It ends
+// with the connection, which takes the server's windows of ours with it.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -17,12 +18,14 @@ namespace velmira {
 
 class TX11Window {
  public:
-  // Creates the window, unmapped, with `background` (a pixel of the screen's visual) where no
-  // picture is: whatever size it is given, that shows outside the picture. Null, with `error`,
-  // when the server refuses.
+  // Creates the window, unmapped, `scale` device pixels to each of the form's, with
+  // `background` (a pixel of the screen's visual) where no picture is: whatever size it is
+  // given, that shows outside the picture. Null, with `error`, when the server refuses. Waits
+  // for the server's answer.
   static std::unique_ptr<TX11Window> Create(TX11Connection& connection, const TForm& form,
-                                            std::uint32_t background, std::string& error);
-  ~TX11Window();
+                                            int scale, std::uint32_t background,
+                                            std::string& error);
+  ~TX11Window() = default;
   TX11Window(const TX11Window&) = delete;
   TX11Window& operator=(const TX11Window&) = delete;
   TX11Window(TX11Window&&) = delete;
@@ -32,16 +35,13 @@ class TX11Window {
   void Map();
   // WM_NAME and _NET_WM_NAME.
   void SetTitle(const std::string& title);
-  // Another client destroyed it: there is nothing left to destroy.
-  void Forget() { destroyed_ = true; }
 
  private:
   TX11Window(TX11Connection& connection, xcb_window_t id) : connection_(connection), id_(id) {}
-  void SetProperties(const TForm& form);
+  void SetProperties(const TForm& form, int scale);
 
   TX11Connection& connection_;
   xcb_window_t id_;
-  bool destroyed_ = false;
 };
 
 }  // namespace velmira

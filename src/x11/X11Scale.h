@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// X11Scale.h: how many device pixels a pixel of the window is on each side. A desktop of high
+// density says so in Xft.dpi, the resource that GTK, Qt and browsers read from the root
+// window's RESOURCE_MANAGER: 96 dots per inch is 1, 192 is 2, and between whole factors the
+// lower one is taken, so that every pixel stays a square block. VELMIRA_SCALE, when set, says
+// it instead.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <string_view>
+
+namespace velmira {
+
+// The largest factor taken, from either: the window must fit X's 16-bit coordinates, and its
+// picture the memory of a machine of today.
+constexpr int kLargestScale = 16;
+
+// The factor Xft.dpi gives in the resource database `resources` (xrdb's format: one
+// "name:\tvalue" a line); 1 without one, or with one that is not a positive number.
+int ScaleOfResources(std::string_view resources);
+// VELMIRA_SCALE's factor: a whole number from 1 to kLargestScale; nothing for anything else.
+std::optional<int> ScaleOfVariable(std::string_view value);
+// The root window's RESOURCE_MANAGER, as ScaleOfResources reads it. Waits for the server.
+int ScaleOfScreen(xcb_connection_t* connection, xcb_window_t root);
+
+}  // namespace velmira
