@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRingCase{"ReleasedOutOfOrder", {1, 1}, 0, "F F F R0 R1 F R2 F F", "012120"},
         // One held for four frames catches up on them all.
         TRingCase{"OneHeldLong", {1, 1}, 0, "F F F R1 F R2 F R1 F R0 F", "0121210"},
-        TRingCase{"OneHeldPastWhatItKeepsPixelByPixel", {2, 1}, 0, kHeldLongSteps.c_str(),
+        TRingCase{"OneHeldPastWhatItKeepsPixelByPixel",
+                  {2, 1},
+                  0,
+                  kHeldLongSteps.c_str(),
                   kHeldLongChosen.c_str()}),
     [](const auto& tp) { return std::string{tp.param.Name}; });
 
