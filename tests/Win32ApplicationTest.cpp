@@ -4,6 +4,7 @@
 // the window at another DPI or a fixed scale, and ending.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -319,8 +320,16 @@ TEST(Win32MainWindow, AFixedScaleHoldsOnEveryMonitorAndPlacesTheWindowAlike) {
   HWND window = app.BackEnd.Window();
   RECT frame{};
   GetWindowRect(window, &frame);
-  EXPECT_EQ(frame.left, 2 * 194);
-  EXPECT_EQ(frame.top, 2 * 117);
+  // At twice the designed place, unless that reaches past the screen's edge (the test's screen
+  // is too small for it): then as far left and up as it takes to fit.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_NE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor), FALSE);
+  const RECT& work = monitor.rcWork;
+  EXPECT_EQ(frame.left, std::min<LONG>(2 * 194, work.right - (frame.right - frame.left)));
+  EXPECT_EQ(frame.top, std::min<LONG>(2 * 117, work.bottom - (frame.bottom - frame.top)));
+  EXPECT_GE(frame.left, work.left);
+  EXPECT_GE(frame.top, work.top);
   EXPECT_EQ(ClientSize(window).cx, 1058);
   EXPECT_EQ(ClientSize(window).cy, 802);
   MoveToAMonitorOf(window, 144, {1058, 802});

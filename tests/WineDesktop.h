@@ -30,31 +30,41 @@ inline ProgramResult RunInWine(std::vector<std::string> args, const std::string&
   return RunProgram(kWineEnv, args, stdout_path);
 }
 
-// What a string value of the desktop's registry holds ("245 245 245"), or "" without one.
+// What a value of the desktop's registry holds, as `reg query` prints it ("245 245 245", "0xc0"),
+// or "" without one.
 inline std::string RegistryValue(const std::string& key, const std::string& name) {
   const auto result = RunInWine({"reg", "query", key, "/v", name});
-  const auto at = result.Out.find("REG_SZ");
-  if (at == std::string::npos) return "";
-  const auto begin = result.Out.find_first_not_of(' ', at + 6);
+  const auto line = result.Out.find("    " + name + "    ");
+  if (line == std::string::npos) return "";
+  const auto type = result.Out.find("REG_", line);
+  if (type == std::string::npos) return "";
+  const auto gap = result.Out.find(' ', type);
+  const auto begin = gap == std::string::npos ? gap : result.Out.find_first_not_of(' ', gap);
   if (begin == std::string::npos) return "";
   const auto end = result.Out.find_first_of("\r\n", begin);
   return result.Out.substr(begin, end - begin);
 }
 
-// Sets a string value of the registry, as a user may in the Control Panel, for as long as the
-// object lives: what it held before (or its absence) comes back when the test ends, whether it
-// passed or an assertion left it early, so the next test sees the desktop as it was.
+// Sets a value of the registry (a string, or of `type`: "REG_DWORD"), as a user may in the
+// Control Panel, for as long as the object lives: what it held before (or its absence) comes
+// back when the test ends, whether it passed or an assertion left it early, so the next test
+// sees the desktop as it was.
 class RegistryChange {
  public:
-  RegistryChange(std::string key, std::string name, const std::string& value)
-      : key_(std::move(key)), name_(std::move(name)), before_(RegistryValue(key_, name_)) {
-    set_ = RunInWine({"reg", "add", key_, "/v", name_, "/d", value, "/f"}).ExitCode == 0;
+  RegistryChange(std::string key, std::string name, const std::string& value,
+                 std::string type = "REG_SZ")
+      : key_(std::move(key)),
+        name_(std::move(name)),
+        type_(std::move(type)),
+        before_(RegistryValue(key_, name_)) {
+    set_ =
+        RunInWine({"reg", "add", key_, "/v", name_, "/t", type_, "/d", value, "/f"}).ExitCode == 0;
   }
   ~RegistryChange() {
     if (before_.empty()) {
       RunInWine({"reg", "delete", key_, "/v", name_, "/f"});
     } else {
-      RunInWine({"reg", "add", key_, "/v", name_, "/d", before_, "/f"});
+      RunInWine({"reg", "add", key_, "/v", name_, "/t", type_, "/d", before_, "/f"});
     }
   }
   RegistryChange(const RegistryChange&) = delete;
@@ -67,6 +77,7 @@ class RegistryChange {
  private:
   std::string key_;
   std::string name_;
+  std::string type_;
   std::string before_;
   bool set_ = false;
 };

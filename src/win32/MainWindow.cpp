@@ -3,6 +3,8 @@
 // form's pixels with its capture, the button face, and the timer of Windows' own loops.
 #include "MainWindow.h"
 
+#include <algorithm>
+
 #include "Dpi.h"
 #include "Utf16.h"
 #include "Win32Events.h"
@@ -35,6 +37,22 @@ int LogicalOf(TScale scale, int device) {
   const long long q = scaled / scale.Numerator;
   return static_cast<int>(q * scale.Numerator > scaled ? q - 1 : q);
 }
+// `frame` moved left and up as far as it takes to lie on its monitor's work area (a window
+// scaled up on a small screen), never past the work area's top-left corner.
+RECT OnItsMonitor(RECT frame) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  const POINT corner{frame.left, frame.top};
+  if (GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &info) == FALSE) {
+    return frame;
+  }
+  const RECT& work = info.rcWork;
+  const LONG dx = std::max(std::min(frame.right, work.right) - frame.right, work.left - frame.left);
+  const LONG dy =
+      std::max(std::min(frame.bottom, work.bottom) - frame.bottom, work.top - frame.top);
+  OffsetRect(&frame, std::min<LONG>(dx, 0), std::min<LONG>(dy, 0));
+  return frame;
+}
 }  // namespace
 
 TMainWindow::TMainWindow(std::optional<int> fixed_scale) : fixed_scale_(fixed_scale) {}
@@ -57,7 +75,8 @@ TOutcome TMainWindow::Create(TWin32Application& application, TMainForm& form, TL
   // The designed position is in the desktop's pixels as the window's size is: both scaled.
   const unsigned dpi = GetDpiForSystem();
   scale_ = ScaleAt(dpi);
-  const RECT frame = FrameAt(scale_, dpi, scale_.Device(form.Left), scale_.Device(form.Top));
+  const RECT frame =
+      OnItsMonitor(FrameAt(scale_, dpi, scale_.Device(form.Left), scale_.Device(form.Top)));
   std::wstring caption;
   Widen(form.Caption(), caption);
   window_ = application.MakeWindow(0, style_, frame, nullptr, caption);
