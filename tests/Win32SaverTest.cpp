@@ -197,6 +197,8 @@ TEST(Win32SaverRun, EachMonitorShowsAFieldOfItsOwnAtItsOwnScale) {
   EXPECT_GE(right.MainForm().PointCount, left.PointCount - 100);
   EXPECT_LE(right.MainForm().PointCount, left.PointCount + 100);
 
+  ASSERT_NE(left.RenderAreaImage.Picture(), nullptr);
+  ASSERT_NE(right.MainForm().RenderAreaImage.Picture(), nullptr) << "never drawn";
   const TBitmap& left_field = *left.RenderAreaImage.Picture();
   const TBitmap& right_field = *right.MainForm().RenderAreaImage.Picture();
   const TWin32Presenter& shown = *saver.BackEnd.Presenter();
