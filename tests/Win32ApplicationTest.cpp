@@ -86,7 +86,7 @@ class Win32ApplicationTest : public ::testing::Test {
   }
   int Run(std::chrono::milliseconds limit) { return app_.App.Run(limit).Code; }
   TMainForm& Form() { return app_.App.MainForm(); }
-  const TWin32Presenter& Presenter() { return *app_.BackEnd.Presenter(); }
+  const TWin32Presenter& Presenter() const { return *app_.BackEnd.Presenter(); }
 
   MainWindowApp app_;
   HWND window_ = nullptr;

@@ -44,7 +44,7 @@ class TWin32Presenter {
 
  private:
   struct TPart {
-    const TForm* Form;
+    const TForm* Form = nullptr;
     TRect Area;
     std::optional<TWindowPicture> Picture;  // always there; made anew in place
   };
