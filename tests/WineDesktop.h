@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // WineDesktop.h: the test run's Windows desktop (tests/wine-env.sh), as the end-to-end tests of
-// the Windows programs use it: its X display, running a program in it, and a registry value
-// changed for one test and put back however the test ends.
+// the Windows programs use it (and a second one of two monitors): its X display, running a
+// program in it, and a registry value changed for one test and put back however the test ends.
 #pragma once
 
 #include <fstream>
@@ -15,10 +15,12 @@ namespace velmira::test {
 
 inline const std::string kWineEnv = VELMIRA_WINE_ENV;
 inline const std::string kWineDir = VELMIRA_WINE_DIR;
+// A desktop of two monitors side by side: 1280 × 1024, and 1024 × 768 right of it.
+inline const std::string kWineTwoMonitorsDir = VELMIRA_WINE_TWO_MONITORS_DIR;
 
-// ":N", or "" when the desktop was not started.
-inline std::string WineDisplay() {
-  std::ifstream in{kWineDir + "/display"};
+// ":N", or "" when the desktop in `dir` was not started.
+inline std::string WineDisplay(const std::string& dir = kWineDir) {
+  std::ifstream in{dir + "/display"};
   std::string number;
   std::getline(in, number);
   return number.empty() ? "" : ":" + number;
