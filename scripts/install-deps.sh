@@ -14,8 +14,9 @@ packages=(
   librsvg2-bin
   libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo wayland-protocols
 )
-# GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests.
-windows=(g++-mingw-w64-x86-64 icoutils googletest wine wine64 xvfb python3)
+# GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests; makensis and
+# wixl make the installers, whose test looks for the window with xwininfo.
+windows=(g++-mingw-w64-x86-64 icoutils googletest wine wine64 xvfb python3 nsis wixl x11-utils)
 for group in "$@"; do
   case "$group" in
     --windows) packages+=("${windows[@]}") ;;
