@@ -27,7 +27,7 @@ for group in "$@"; do
         weston
         gifsicle imagemagick
         xscreensaver
-        dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
+        dpkg-dev file lintian mandoc man-db appstream desktop-file-utils devscripts
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;
     --lint) packages+=(clang-format clang-tidy) ;;
