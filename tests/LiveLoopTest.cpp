@@ -32,6 +32,7 @@ class ScriptedWindow final : public TLiveWindow {
 
   void WaitAndDispatch(std::optional<TClockTime> until) override {
     ++waits;
+    ticks_since_wait = 0;
     if (!events.empty()) {
       auto event = events.front();
       events.erase(events.begin());
@@ -47,7 +48,7 @@ class ScriptedWindow final : public TLiveWindow {
   }
   bool ShowCaption(const std::string& caption) override {
     captions.push_back(caption);
-    return true;
+    return !refuse_caption;
   }
   bool Present(const TForm& /*form*/, const TFrameDamage& damage) override {
     shown.push_back({damage.Everything(), damage.Pixels(0).size()});
@@ -59,7 +60,9 @@ class ScriptedWindow final : public TLiveWindow {
   std::vector<std::function<void()>> events;  // an empty one: just sleep
   TClockTime::duration stall{};
   bool fail = false;
+  bool refuse_caption = false;
   int waits = 0;
+  int ticks_since_wait = 0;  // of the frame timer
   std::vector<std::string> captions;
   std::vector<Shown> shown;
   std::vector<std::string> reports;
@@ -135,13 +138,102 @@ TEST_F(LiveLoopTest, EventsRepaintOrQuitAndNothingIsShownWhenNothingChanged) {
                     [this] { form_.SetCaption("frame 0"); },
                     {},
                     [this] { loop_.Quit(3); },
-                    [this] { loop_.Quit(4); }};
-  EXPECT_EQ(loop_.Run(), 3) << "the first reason to end stands";
+                    [] { ADD_FAILURE() << "a wait after the loop was asked to quit"; }};
+  EXPECT_EQ(loop_.Run(), 3);
   EXPECT_EQ(frames_, 1);
   ASSERT_EQ(window_.shown.size(), 3U);
   EXPECT_TRUE(window_.shown[1].Everything) << "an expose shows the whole window at once";
   EXPECT_FALSE(window_.shown[2].Everything);
   EXPECT_EQ(window_.captions, (std::vector<std::string>{"", "frame 0", "frame 1"}));
+}
+
+TEST_F(LiveLoopTest, TheFirstReasonToEndStandsWhateverComesAfterItInTheSameWait) {
+  struct Ending {
+    const char* Name;
+    std::function<void(TLiveLoop&)> Events;
+    int Code;
+    const char* Failure;
+  };
+  for (const Ending& e : {
+           Ending{"two quits",
+                  [](TLiveLoop& l) {
+                    l.Quit(3);
+                    l.Quit(4);
+                  },
+                  3, ""},
+           Ending{"a quit, then a failure",
+                  [](TLiveLoop& l) {
+                    l.Quit(0);
+                    l.Fail("lost");
+                  },
+                  0, ""},
+           Ending{"a failure, then a quit",
+                  [](TLiveLoop& l) {
+                    l.Fail("lost");
+                    l.Quit(0);
+                  },
+                  1, "lost"},
+           Ending{"two failures",
+                  [](TLiveLoop& l) {
+                    l.Fail("lost");
+                    l.Fail("gone");
+                  },
+                  1, "lost"},
+       }) {
+    ScriptedWindow window;
+    TLiveLoop loop{form_, window, FakeNow};
+    window.events = {[&] { e.Events(loop); }};
+    EXPECT_EQ(loop.Run(), e.Code) << e.Name;
+    EXPECT_EQ(loop.Failure(), e.Failure) << e.Name;
+    EXPECT_TRUE(loop.Quitting()) << e.Name;
+  }
+}
+
+TEST_F(LiveLoopTest, ARefusedTitleIsReportedOnceAndTheNextTitlesAreStillTried) {
+  window_.refuse_caption = true;
+  loop_.Run(milliseconds{200});
+  EXPECT_EQ(frames_, 4);
+  EXPECT_EQ(window_.captions.back(), "frame 4") << "every new title is tried";
+  EXPECT_EQ(window_.reports,
+            (std::vector<std::string>{"velmira: cannot set the title: refused\n"}));
+}
+
+TEST_F(LiveLoopTest, FramesSlowerThanTheirIntervalStillLetTheWaitInBetweenEveryTwo) {
+  // Each frame takes 70 ms of a 50 ms interval, as on a machine too slow for the picture.
+  frame_.OnTimer = [this] {
+    ++frames_;
+    image_.Canvas().SetPixel(frames_ % 64, 0, Grey(200));
+    g_now += milliseconds{70};
+    if (++window_.ticks_since_wait > 1) {
+      ADD_FAILURE() << "frame " << frames_ << " ticked without a wait since the one before";
+      frame_.Enabled = false;  // so that a loop that never waits still ends
+    }
+  };
+  window_.events = {{}, {}, {}, {}, {}, [this] { loop_.Quit(5); }};
+  EXPECT_EQ(loop_.Run(milliseconds{10'000}), 5) << "the quit got in between frames";
+  // Five waits that each let a frame in (the first at 50 ms, then one late frame each time),
+  // and the sixth ended it: no burst made up the frames the slow ones overran.
+  EXPECT_EQ(frames_, 5);
+  EXPECT_EQ(window_.waits, 6);
+  ASSERT_EQ(window_.shown.size(), 6U) << "the whole window, then each frame once";
+}
+
+TEST_F(LiveLoopTest, SlowFramesKeepTheRateThatFitsAndDropTheRest) {
+  TTimer tick{form_};
+  tick.Interval = 100;
+  int ticks = 0;
+  tick.OnTimer = [&] { ++ticks; };
+  frame_.OnTimer = [this] {
+    ++frames_;
+    g_now += milliseconds{120};
+    if (++window_.ticks_since_wait > 1) frame_.Enabled = false;  // a loop that never waits
+  };
+  loop_.Run(milliseconds{1200});
+  // A frame at 50 ms, then one at each turn, 120 ms apart: 50, 170, ..., 1130; the 100 ms
+  // timer once in each turn from 170 on, never twice in one.
+  EXPECT_EQ(frames_, 10);
+  EXPECT_EQ(ticks, 9);
+  EXPECT_GE(window_.waits, frames_);
 }
 
 TEST_F(LiveLoopTest, ALoopSteppedFromOutsideTicksOnceForEachLateWake) {

@@ -145,7 +145,8 @@ TEST_P(DamageTest, GivesWhatAWholeRepaintGives) {
 INSTANTIATE_TEST_SUITE_P(Screens, DamageTest,
                          ::testing::Values(std::pair{1920, 1080}, std::pair{512, 384},
                                            std::pair{1100, 900}, std::pair{320, 240},
-                                           std::pair{152, 112}, std::pair{600, 300}));
+                                           std::pair{152, 112}, std::pair{600, 300},
+                                           std::pair{1, 1}, std::pair{1, 384}, std::pair{512, 1}));
 
 }  // namespace
 }  // namespace velmira

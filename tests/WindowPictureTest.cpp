@@ -2,6 +2,7 @@
 // WindowPictureTest.cpp: a form's client area painted whole and then by its damage alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +93,145 @@ TEST_F(WindowPictureTest, CopiesOnlyTheDamageAndBoxesItInClientCoordinates) {
   CopyDamage(form_, damage, kPacking, pixels_.data(), kStride, tiles, boxes);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(At(4, 3), 0U) << "nothing stored";
+}
+
+// The 529 × 401 window with its 512 × 384 field at (8, 8), a picture of it and the picture's
+// pixels, rows `stride` apart.
+class ScaledWindowTest : public ::testing::Test {
+ protected:
+  static constexpr TPixelPacking kPacking{0xFF0000, 0xFF00, 0xFF};
+  static constexpr TColor kMargin = 0x3070B0;
+
+  ScaledWindowTest() {
+    form_.ClientWidth = 529;
+    form_.ClientHeight = 401;
+    field_.SetBounds(8, 8, 512, 384);
+    field_.Canvas().FillRect({0, 0, 512, 384});
+  }
+  struct Picture {
+    Picture(const TForm& form, TPictureLayout layout, int width, int height)
+        : Window{form, layout, width, height, kPacking, kMargin},
+          Stride{width},
+          Pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+      Window.PaintAll(Pixels.data(), Stride);
+    }
+    std::uint32_t At(int x, int y) const {
+      return Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Stride) +
+                    static_cast<std::size_t>(x)];
+    }
+    TWindowPicture Window;
+    std::ptrdiff_t Stride;
+    std::vector<std::uint32_t> Pixels;
+  };
+
+  TForm form_;
+  TImage field_{form_};
+};
+
+TEST_F(ScaledWindowTest, DrawsEachPixelAsWholeDevicePixelsAndTheMarginBeyond) {
+  field_.Canvas().SetPixel(0, 0, Grey(200));
+  field_.Canvas().SetPixel(1, 1, Grey(100));
+  struct Block {
+    TScale Scale;
+    int Column = 0;  // of the client area
+    int Left = 0;    // the device pixels it covers
+    int Right = 0;
+  };
+  // At 3/2 the columns alternate between one and two device pixels wide.
+  for (const Block& b :
+       {Block{{2, 1}, 8, 16, 18}, Block{{2, 1}, 9, 18, 20}, Block{{3, 2}, 8, 12, 13},
+        Block{{3, 2}, 9, 13, 15}, Block{{180, 120}, 9, 13, 15}}) {
+    // A tiled window, larger than the client area at its scale.
+    const Picture p{form_, TPictureLayout::Window(b.Scale), 1920, 1080};
+    const std::uint32_t lit = b.Column == 8 ? 0xC8C8C8 : 0x646464;
+    for (int y = b.Left; y < b.Right; ++y) {
+      for (int x = b.Left; x < b.Right; ++x) EXPECT_EQ(p.At(x, y), lit) << x << "," << y;
+    }
+    EXPECT_EQ(p.At(b.Left - 1, b.Left), b.Column == 8 ? kPacking.Pack(kMargin) : 0U);
+    EXPECT_EQ(p.At(b.Right, b.Left), 0U);
+    EXPECT_EQ(p.At(b.Left, b.Right), 0U);
+    const int right = b.Scale.Device(529);
+    const int bottom = b.Scale.Device(401);
+    EXPECT_EQ(p.At(right - 1, bottom - 1), kPacking.Pack(kMargin));
+    EXPECT_EQ(p.At(right, 0), kPacking.Pack(kMargin)) << "the margin beyond the client area";
+    EXPECT_EQ(p.At(0, bottom), kPacking.Pack(kMargin));
+    EXPECT_EQ(p.At(1919, 1079), kPacking.Pack(kMargin));
+    EXPECT_EQ(p.Window.Placement().Right, right);
+    EXPECT_FALSE(p.Window.ClientPoint(right, 0).has_value());
+  }
+}
+
+TEST_F(ScaledWindowTest, ABufferThatMissedFramesIsBroughtUpToDateByTheirBoxes) {
+  // Two buffers behind one picture, as a window system that holds one while the other shows.
+  for (const TPictureLayout layout :
+       {TPictureLayout::Window({2, 1}), TPictureLayout::Window({1, 2}), TPictureLayout::Field(0)}) {
+    Picture a{form_, layout, 300, 220};
+    std::vector<std::uint32_t> b = a.Pixels;
+    TFrameDamage damage;
+    damage.Take(form_, false);
+    const auto frame = [&](int star) {
+      field_.Canvas().FillRect({0, 0, 512, 384});
+      for (int i = 0; i < 40; ++i)
+        field_.Canvas().SetPixel((star + i * 37) % 512, i * 9, Grey(255));
+      damage.Take(form_, false);
+    };
+    frame(1);  // only a is shown: b misses it
+    const auto missed = a.Window.Update(damage, a.Pixels.data(), a.Stride);
+    const std::vector<TRect> boxes(missed.begin(), missed.end());
+    frame(2);  // b again: what it missed first, then this frame
+    for (const TRect box : boxes) a.Window.Refresh(box, b.data(), a.Stride);
+    const auto changed = a.Window.Update(damage, b.data(), a.Stride);
+    for (const TRect box : changed) a.Window.Refresh(box, a.Pixels.data(), a.Stride);
+    std::vector<std::uint32_t> whole(a.Pixels.size());
+    a.Window.PaintAll(whole.data(), a.Stride);
+    EXPECT_EQ(b, whole);
+    EXPECT_EQ(a.Pixels, whole);
+  }
+}
+
+TEST_F(ScaledWindowTest, RefreshesAnyBoxToWhatAWholePaintGivesAndLeavesTheRest) {
+  for (int i = 0; i < 60; ++i) field_.Canvas().SetPixel(i * 7, i * 5, 0x102030U * (i % 8));
+  for (const TPictureLayout layout :
+       {TPictureLayout::Window({2, 1}), TPictureLayout::Window({3, 2}),
+        TPictureLayout::Window({1, 2}), TPictureLayout::Field(0)}) {
+    const Picture whole{form_, layout, 700, 500};
+    // Boxes that start and end inside a pixel's block, and one that reaches past the picture.
+    for (const TRect box :
+         {TRect{17, 17, 40, 41}, TRect{1, 3, 2, 400}, TRect{650, 450, 900, 900}}) {
+      std::vector<std::uint32_t> pixels(whole.Pixels.size(), 0xDEADBEEF);
+      whole.Window.Refresh(box, pixels.data(), whole.Stride);
+      for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 700; ++x) {
+          const bool inside = x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom;
+          const std::size_t i = static_cast<std::size_t>(y) * 700 + static_cast<std::size_t>(x);
+          ASSERT_EQ(pixels[i], inside ? whole.At(x, y) : 0xDEADBEEF) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ScaledWindowTest, TakesLayoutsItCannotShowAsTheNearestItCan) {
+  field_.Canvas().SetPixel(0, 0, Grey(200));
+  const std::uint32_t margin = kPacking.Pack(kMargin);
+  // No scale at all: as designed, one device pixel each.
+  const Picture unscaled{form_, TPictureLayout::Window({0, 0}), 40, 40};
+  EXPECT_EQ(unscaled.At(8, 8), 0xC8C8C8U);
+  EXPECT_EQ(unscaled.At(9, 8), 0U);
+  // A scale no screen has: the top-left of the margin, blown up, and nothing out of range.
+  const Picture huge{form_, TPictureLayout::Window({1'000'000, 1}), 40, 40};
+  EXPECT_EQ(huge.At(39, 39), margin);
+  EXPECT_EQ(huge.Window.ClientPoint(39, 39)->X, 0);
+  // A field alone whose image the form does not have: black, and damage changes nothing.
+  Picture missing{form_, TPictureLayout::Field(5), 40, 30};
+  EXPECT_TRUE(std::all_of(missing.Pixels.begin(), missing.Pixels.end(),
+                          [](std::uint32_t p) { return p == 0; }));
+  TFrameDamage damage;
+  damage.Take(form_, false);  // the first fill's
+  field_.Canvas().SetPixel(1, 1, Grey(9));
+  damage.Take(form_, false);
+  ASSERT_FALSE(damage.Everything());
+  EXPECT_TRUE(missing.Window.Update(damage, missing.Pixels.data(), missing.Stride).empty());
 }
 
 }  // namespace

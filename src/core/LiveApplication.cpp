@@ -2,11 +2,31 @@
 // LiveApplication.cpp: connect, make the form, show it, run the loop; every failure a value.
 #include "LiveApplication.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 namespace velmira {
+
+namespace {
+// The test hook's delay: a whole number of milliseconds, up to a minute; anything else is none.
+std::chrono::milliseconds FrameDelayOf(const char* text) {
+  if (text == nullptr) return {};
+  const char* end = text + std::strlen(text);
+  int ms = 0;
+  const auto [stop, error] = std::from_chars(text, end, ms);
+  if (error != std::errc{} || stop != end || ms <= 0 || ms > 60'000) return {};
+  return std::chrono::milliseconds{ms};
+}
+}  // namespace
 
 TLiveApplication::TLiveApplication(TLiveBackEnd& back_end, TNumberFormat number_format,
                                    TLiveLoop::TNow now)
-    : back_end_(back_end), now_(now), run_time_{clock_, TRandom{}, number_format} {}
+    : back_end_(back_end),
+      now_(now),
+      frame_delay_(FrameDelayOf(std::getenv("VELMIRA_TEST_FRAME_DELAY_MS"))),
+      run_time_{clock_, TRandom{}, number_format} {}
 
 TLiveApplication::~TLiveApplication() = default;
 
@@ -16,6 +36,16 @@ TEnding TLiveApplication::Open() {
     return {.Unreachable = true, .Code = 1, .Failure = connected.Why()};
   }
   form_ = std::make_unique<TMainForm>(run_time_);
+  if (frame_delay_.count() > 0) {
+    // The test hook: the frame step, then busy until the delay has passed on the loop's clock.
+    form_->RenderTimer.OnTimer = [frame = std::move(form_->RenderTimer.OnTimer), now = now_,
+                                  delay = frame_delay_] {
+      frame();
+      const TClockTime until = now() + delay;
+      while (now() < until) {
+      }
+    };
+  }
   loop_ = std::make_unique<TLiveLoop>(*form_, back_end_, now_);
   if (TOutcome shown = back_end_.Show(*form_, *loop_); !shown.IsOk()) {
     return {.Code = 1, .Failure = shown.Why()};

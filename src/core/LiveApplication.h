@@ -61,7 +61,9 @@ class TLiveBackEnd : public TLiveWindow {
 class TLiveApplication {
  public:
   // `number_format` is the user's (UserNumberFormat()); `now` reads the loop's clock,
-  // steady_clock's unless a test gives its own.
+  // steady_clock's unless a test gives its own. A test hook is read here, once:
+  // VELMIRA_TEST_FRAME_DELAY_MS=N makes every RenderTimer tick take N ms longer, busy on the
+  // loop's clock, to show how the program behaves when its frames run late.
   TLiveApplication(TLiveBackEnd& back_end, TNumberFormat number_format,
                    TLiveLoop::TNow now = TLiveLoop::SteadyNow);
   ~TLiveApplication();
@@ -87,6 +89,7 @@ class TLiveApplication {
  private:
   TLiveBackEnd& back_end_;
   TLiveLoop::TNow now_;
+  std::chrono::milliseconds frame_delay_{0};
   TSystemClock clock_;
   TRunTime run_time_;
   // In the order of making; they go in reverse.

@@ -74,10 +74,14 @@ void TLiveLoop::Quit(int code) {
 }
 
 bool TLiveLoop::FireDueTimers() {
-  // Each due timer ticks once; a tick that fell due meanwhile comes right after.
+  // Each timer due when the turn began ticks once, and its next deadline is the first after
+  // that moment: a tick that falls due while handlers run comes on the next turn, after the
+  // wait, and ticks a slow frame overran are dropped. However long the handlers take, the
+  // loop goes back to its wait every turn, where a quit request and window events get in.
+  const TClockTime turn = now_();
   bool ticked = false;
   while (!quit_) {
-    TTimer* due = schedule_.TakeDue(now_());
+    TTimer* due = schedule_.TakeDue(turn);
     if (due == nullptr) break;
     due->Tick();
     Present();

@@ -70,7 +70,9 @@ class TLiveWindow : public TLiveView {
   // Sleeps until `until` (none: until something happens), until the window system has events
   // or until a request to quit arrives, whichever comes first; then dispatches every pending
   // event: mouse buttons to the form, exposes as TLiveLoop::Repaint, a close or a signal as
-  // TLiveLoop::Quit. Returns at once when `until` has passed.
+  // TLiveLoop::Quit. When `until` has passed it does not sleep, but still takes in what is
+  // pending (events, a request to quit): the loop comes here between every two frames, however
+  // late they run.
   virtual void WaitAndDispatch(std::optional<TClockTime> until) = 0;
 };
 
@@ -105,9 +107,10 @@ class TLiveLoop {
   // The window must be shown whole: an expose, a restore, a change of the margin's colour.
   void Repaint() { everything_ = true; }
 
-  // Ticks each timer that is due, showing what each tick changed. A back end whose window
-  // system runs a loop of its own for a while (Windows, while a window moves) calls it there.
-  // True when any ticked.
+  // Ticks each timer that is due, at most once each, showing what each tick changed; a tick
+  // that falls due meanwhile waits for the next call. A back end whose window system runs a
+  // loop of its own for a while (Windows, while a window moves) calls it there. True when any
+  // ticked.
   bool FireDueTimers();
   // Shows a changed title and the frame's damage, if there is any.
   void Present();

@@ -139,11 +139,21 @@ void TScaledField::CopyDamage(const TBitmap& field, std::span<const TPixelPos> d
     TRect cover = CoverOf(p.X, p.Y);
     cover.Right = std::min(cover.Right, width);
     cover.Bottom = std::min(cover.Bottom, height);
-    Refresh(field, cover, packing, pixels, stride);
+    // Enlarged, a block per pixel; shrunk, where many field pixels share one screen pixel,
+    // each box is worked out once below, so that a frame costs at most the field once.
+    if (scale_ > 0) Refresh(field, cover, packing, pixels, stride);
     screen_tiles.AddRect(TRect{placement_.Left + cover.Left, placement_.Top + cover.Top,
                                placement_.Left + cover.Right, placement_.Top + cover.Bottom});
   }
-  for (const TRect r : screen_tiles.Rects()) boxes.push_back(r);
+  for (const TRect r : screen_tiles.Rects()) {
+    if (scale_ == 0) {
+      Refresh(field,
+              {r.Left - placement_.Left, r.Top - placement_.Top, r.Right - placement_.Left,
+               r.Bottom - placement_.Top},
+              packing, pixels, stride);
+    }
+    boxes.push_back(r);
+  }
 }
 
 }  // namespace velmira

@@ -33,7 +33,9 @@ class TScaledField {
                 std::ptrdiff_t stride) const;
   // Only the screen pixels the field's changed pixels cover, worked out again; appends the
   // boxes that hold them to `boxes`, one per tile of `screen_tiles` (which spans the screen)
-  // that any touched. The work grows with the damage, not with the screen.
+  // that any touched. Enlarged, the work grows with the damage, not with the screen; shrunk,
+  // it is at most one pass over the field, however many pixels changed. (TWindowPicture keeps
+  // running sums and does it in time that grows with the damage alone.)
   void CopyDamage(const TBitmap& field, std::span<const TPixelPos> damage, TPixelPacking packing,
                   std::uint32_t* pixels, std::ptrdiff_t stride, TDamageTiles& screen_tiles,
                   std::vector<TRect>& boxes) const;

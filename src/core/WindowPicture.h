@@ -77,13 +77,51 @@ class TWindowPicture {
   // returns the whole picture as one box.
   std::span<const TRect> Update(const TFrameDamage& damage, std::uint32_t* pixels,
                                 std::ptrdiff_t stride);
-  // The device pixels of `box` worked out again from the form as it is now: for a picture
-  // that missed frames (a buffer the window system held), given the boxes they changed.
+  // The device pixels of `box` worked out again: for a picture that missed frames (a buffer
+  // the window system held), given the boxes they changed. It shows the form as the last
+  // Update or PaintAll saw it, which is the form as it is now once this frame's Update is done
+  // (and before it, whatever this frame changed is in the boxes Update then returns).
   void Refresh(TRect box, std::uint32_t* pixels, std::ptrdiff_t stride) const;
 
  private:
-  void RefreshWindow(TRect box, std::uint32_t* pixels, std::ptrdiff_t stride) const;
-  TColor ClientPixel(int x, int y) const;
+  // How one axis of the source (the client area, or the field image) lands on the device
+  // pixels of the placement. Enlarged (a scale of 1 or more), source pixel j covers device
+  // pixels Start[j] to Start[j + 1] and device pixel i shows source pixel Of[i]. Shrunk, in
+  // units where a source pixel is Device long and a device pixel Source long, source pixel j
+  // lies on device pixel Cover[j] over Near[j] units and on the next one over Far[j] units.
+  struct TAxis {
+    int Source = 1;
+    int Device = 1;   // device pixels the whole source spans
+    int Offset = 0;   // where it starts in the picture
+    int Visible = 0;  // how many of them lie inside the picture
+    bool Shrunk = false;
+    std::vector<int> Start;
+    std::vector<int> Of;
+    std::vector<int> Cover;
+    std::vector<int> Near;
+    std::vector<int> Far;
+  };
+  // Every colour channel of a shrunk device pixel, summed over the source pixels it covers,
+  // each weighted by the area it covers there.
+  struct TSums {
+    std::uint64_t Red = 0;
+    std::uint64_t Green = 0;
+    std::uint64_t Blue = 0;
+  };
+
+  static TAxis Enlarged(int source, TScale scale, int offset, int picture);
+  static TAxis Shrunk(int source, int device, int offset, int picture);
+  bool Shrinks() const { return columns_.Shrunk; }
+  // The colour the source shows at (x, y): a client-area pixel, or a pixel of the field.
+  TColor SourcePixel(int x, int y) const;
+  // Row y of the source into row_.
+  void SourceRow(int y) const;
+  // The sums of every shrunk device pixel worked out again from the form as it is now.
+  void SumAll() const;
+  // Source pixel (x, y) changed from `was` to `now`.
+  void AddToSums(int x, int y, TColor was, TColor now) const;
+  std::uint32_t PackedMean(int column, int row) const;
+  void PaintBox(TRect box, std::uint32_t* pixels, std::ptrdiff_t stride) const;
 
   const TForm& form_;
   TPictureLayout layout_;
@@ -91,7 +129,19 @@ class TWindowPicture {
   int height_;
   TPixelPacking packing_;
   TColor margin_;
-  std::optional<TScaledField> field_;  // for a field alone
+  std::uint32_t background_;       // packed: the margin, or black around a field alone
+  const TImage* field_ = nullptr;  // the field alone's image; null in a window, or if none
+  TAxis columns_;
+  TAxis rows_;
+  // Scratch for one source row, as it is and packed; for a shrunk picture, the source as last
+  // summed and the sums of every device pixel of the placement (Device × Device), kept between
+  // frames so that a frame's work grows with its damage. Reworked by a whole paint, which is why
+  // they are mutable: PaintAll brings them up to date with the form it paints.
+  mutable std::vector<TColor> row_;
+  mutable std::vector<std::uint32_t> packed_;
+  mutable std::vector<TColor> summed_;
+  mutable std::vector<TSums> sums_;
+  mutable std::vector<TSums> row_sums_;  // one source row's, across the device columns
   TDamageTiles tiles_;
   std::vector<TRect> boxes_;
 };
