@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // velmira_record.cpp: records the star field to a GIF or to PNG frames, without a window.
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -11,26 +11,25 @@
 #include <variant>
 #include <vector>
 
+#include "QuitSignals.h"
 #include "RecordOptions.h"
 #include "Recorder.h"
 #include "RunTime.h"
 #include "StandardOutput.h"
 
 namespace {
-std::atomic<int> stopped_by{0};
-extern "C" void Stop(int signal) {
-  stopped_by = signal;
-}
 
-// No SA_RESTART: a write that blocks (on a full pipe) ends with EINTR, and the recording with it.
-// SIGPIPE keeps the disposition it came with: by default a closed pipe ends the program quietly,
-// as it does any filter; where it is ignored, the write's EPIPE is reported.
-bool InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = Stop;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+// A standard descriptor it was started without is /dev/null, open for reading only: nothing the
+// recorder opens can take its number, and writing there fails as on any closed output.
+void FillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
 }
 
 int Main(int argc, char** argv) {
@@ -49,20 +48,22 @@ int Main(int argc, char** argv) {
     return 2;
   }
   const auto& options = std::get<velmira::TRecordOptions>(parsed);
-  if (!InstallStopHandlers()) {
-    std::perror("velmira-record: cannot handle SIGINT and SIGTERM");
-    return 1;
-  }
+  // From here on SIGINT and SIGTERM wait, blocked, for the recorder to look at them: between
+  // frames, in every wait for room to write, and before an output is given its name. SIGPIPE
+  // keeps the disposition it came with: by default a closed pipe ends the program quietly, as it
+  // does any filter; where it is ignored, the write's EPIPE is reported.
+  velmira::TQuitSignals::InstallBlocked(velmira::TSignalEnding::Raise);
   const std::uint32_t start =
       options.StartTimeOfDayMs.value_or(velmira::TSystemClock{}.TimeOfDayUtcMs());
   return velmira::Record(options, start,
-                         {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, &stopped_by,
-                          STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1});
+                         {STDERR_FILENO, ::isatty(STDERR_FILENO) == 1, true, STDOUT_FILENO,
+                          ::isatty(STDOUT_FILENO) == 1});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  FillClosedStandardDescriptors();
   try {
     return velmira::CloseStandardOutput("velmira-record", Main(argc, argv));
   } catch (const std::exception& e) {

@@ -26,7 +26,7 @@ for group in "$@"; do
         xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
         weston
         gifsicle imagemagick
-        xscreensaver
+        xscreensaver libfaketime
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils devscripts
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;

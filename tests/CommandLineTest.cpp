@@ -76,9 +76,23 @@ TEST(CommandLine, SaverOptionsNameTheWindowOrRefuseInOneLine) {
       {{"--window-id", "0xg"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "0xg"},
       {{"--window-id", " 12"}, TAction::Refuse, own, 0, TProblem::BadWindowId, " 12"},
       {{"--window-id=", "12"}, TAction::Refuse, own, 0, TProblem::BadWindowId, ""},
-      {{"--root", "--root"}, TAction::Refuse, own, 0, no, "--root"},
-      {{"--root", "--window-id", "5"}, TAction::Refuse, own, 0, no, "--window-id"},
-      {{"--window-id", "5", "--root"}, TAction::Refuse, own, 0, no, "--root"},
+      // Of several, the later one wins, as xscreensaver's preview appends its window to
+      // a command that holds --root.
+      {{"--root", "--window-id", "0x804A23"}, TAction::Run, TTarget::GivenWindow, 0x804A23, no, ""},
+      {{"--window-id", "5", "--root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
+      {{"--root", "--root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
+      {{"--window-id=7", "--root", "--window-id", "9"},
+       TAction::Run,
+       TTarget::GivenWindow,
+       9,
+       no,
+       ""},
+      // Each of them is still checked, and nothing else may follow.
+      {{"--root", "--window-id"}, TAction::Refuse, own, 0, TProblem::NoWindowId, "--window-id"},
+      {{"--window-id", "0x1q", "--root"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "0x1q"},
+      {{"--root", "--window-id=0"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "0"},
+      {{"--root", "x"}, TAction::Refuse, own, 0, no, "x"},
+      {{"--window-id", "5", "--root", "--help"}, TAction::Refuse, own, 0, no, "--help"},
       {{"--help", "--root"}, TAction::Refuse, own, 0, no, "--root"},
       {{"--Root"}, TAction::Refuse, own, 0, no, "--Root"},
       {{"-root"}, TAction::Refuse, own, 0, no, "-root"},
@@ -86,9 +100,8 @@ TEST(CommandLine, SaverOptionsNameTheWindowOrRefuseInOneLine) {
   };
   for (const Case& c : cases) {
     const TCommandLine command = ParseCommandLine(c.args, true);
-    const std::string shown = c.args.size() > 1
-                                  ? std::string{c.args[0]} + " " + std::string{c.args[1]}
-                                  : std::string{c.args[0]};
+    std::string shown;
+    for (const std::string_view arg : c.args) shown += std::string{arg} + " ";
     EXPECT_EQ(command.Action, c.action) << shown;
     EXPECT_EQ(command.Target, c.target) << shown;
     EXPECT_EQ(command.WindowId, c.id) << shown;

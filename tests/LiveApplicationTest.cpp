@@ -16,6 +16,15 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Sets an environment variable, or with null removes it.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  ASSERT_EQ(_putenv_s(name, value != nullptr ? value : ""), 0);  // empty removes it there
+#else
+  ASSERT_EQ(value != nullptr ? setenv(name, value, 1) : unsetenv(name), 0);
+#endif
+}
+
 // A clock that moves on by a millisecond each time it is read, so that a busy wait on it ends.
 TClockTime g_now;
 TClockTime CreepingNow() {
@@ -117,14 +126,10 @@ TEST(LiveApplication, TheFrameDelayHookSlowsEachFrameByItsMillisecondsAndNothing
   };
   for (const Setting s : {Setting{nullptr, 0}, Setting{"80", 80}, Setting{"0", 0}, Setting{"-5", 0},
                           Setting{"12ms", 0}, Setting{"", 0}}) {
-    if (s.Value != nullptr) {
-      ASSERT_EQ(setenv("VELMIRA_TEST_FRAME_DELAY_MS", s.Value, 1), 0);
-    } else {
-      ASSERT_EQ(unsetenv("VELMIRA_TEST_FRAME_DELAY_MS"), 0);
-    }
+    SetVariable("VELMIRA_TEST_FRAME_DELAY_MS", s.Value);
     ScriptedBackEnd back_end;
     TLiveApplication app{back_end, TNumberFormat{}, CreepingNow};
-    ASSERT_EQ(unsetenv("VELMIRA_TEST_FRAME_DELAY_MS"), 0);  // read once, when made
+    SetVariable("VELMIRA_TEST_FRAME_DELAY_MS", nullptr);  // read once, when made
     ASSERT_FALSE(app.Open().Unreachable);
     const std::int64_t points = app.MainForm().PointCount;
     const milliseconds frame = TickTime(app.MainForm().RenderTimer);

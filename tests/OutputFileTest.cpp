@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "FolderNames.h"
 #include "OutputFile.h"
 #include "RecordError.h"
 #include "TestSupport.h"
@@ -85,7 +86,7 @@ TEST_P(OutputFileTest, LeavesNothingWhenNotPublished) {
 // Where there are no unnamed files, a run killed while it writes leaves its file under a random
 // name. A later run passes over such a file: it neither uses, follows, replaces nor removes it.
 TEST_P(OutputFileTest, PassesOverWhatAKilledRunLeft) {
-  const std::string prefix = TOutputFile::kRandomPrefix;
+  const std::string prefix = kRandomPrefix;
   const std::string left = temp_.Path() + "/" + prefix + "a1b2c3d4e5f6";
   std::ofstream{left} << "partial";
   std::ofstream{temp_.Path() + "/victim"} << "precious";

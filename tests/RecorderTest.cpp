@@ -232,15 +232,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"HourOutOfRange", {"--start", "24:00:00", "OUT"}, "--start"},
                       BadArgs{"NotATime", {"--start=noon", "OUT"}, "--start"},
                       BadArgs{"MissingOutput", {"--frames", "3"}, "missing OUTPUT"},
-                      BadArgs{"TwoOutputs", {"OUT", "OUT"}, "more than one OUTPUT"}),
+                      BadArgs{"TwoOutputs", {"OUT", "OUT"}, "more than one OUTPUT"},
+                      BadArgs{"NewlineInAValue", {"--frames", "2\n", "OUT"}, "not '2'$'\\n' "},
+                      BadArgs{
+                          "EscapeInAnOption", {"--\x1b[31m", "OUT"}, "option '--'$'\\033''[31m'"}),
     [](const auto& tp) { return tp.param.name; });
 
+// In one line that names the output as a shell would read it back: never a raw newline or
+// escape sequence from the name.
 TEST(Recorder, ReportsAnOutputItCannotWriteWithCode1) {
-  for (const char* output : {"/proc/velmira-test.gif", "/proc/velmira-test-frames"}) {
-    const auto result = RunProgram(kRecorder, {"--frames", "2", output});
-    EXPECT_EQ(result.ExitCode, 1) << output;
+  struct Case {
+    const char* output;
+    const char* named;
+  };
+  for (const Case c : {Case{"/proc/velmira-test.gif", "'/proc/velmira-test.gif'"},
+                       Case{"/proc/velmira-test-frames", "'/proc/velmira-test-frames'"},
+                       Case{"/proc/\x1b[31m\nred.gif", "'/proc/'$'\\033''[31m'$'\\n''red.gif'"}}) {
+    const auto result = RunProgram(kRecorder, {"--frames", "2", c.output});
+    EXPECT_EQ(result.ExitCode, 1) << c.named;
     EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1) << result.Err;
-    EXPECT_NE(result.Err.find(output), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find('\x1b'), std::string::npos) << c.named;
+    EXPECT_NE(result.Err.find(std::string{"velmira-record: "} + c.named + ": "), std::string::npos)
+        << result.Err;
   }
 }
 
@@ -275,8 +288,9 @@ TEST(Recorder, WritesPngFramesEqualToTheSurface) {
   const auto result =
       RunProgram(kRecorder, {"--frames", "3", "--start", "23:59:59.950", dir.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  EXPECT_EQ(result.Out, "wrote 3 frames into " + dir.string() + "\n");
-  EXPECT_TRUE(result.Err.empty());  // no progress when stderr is not a terminal
+  // Nothing said: the exit code tells, and no progress when stderr is not a terminal.
+  EXPECT_EQ(result.Out, "");
+  EXPECT_EQ(result.Err, "");
   EXPECT_EQ(CountEntries(dir), 3U);
   const auto surfaces = Surfaces(kMsPerDay - 50, 3);
   for (int k = 1; k <= 3; ++k) {
@@ -293,7 +307,7 @@ TEST(Recorder, WritesALoopingGifAtFiveHundredthsOfASecondAFrame) {
   const fs::path gif = fs::path{temp.Path()} / "field.GIF";
   const auto result = RunProgram(kRecorder, {"--frames=20", "--start=06:00:00", gif.string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  EXPECT_EQ(result.Out, "wrote 20 frames to " + gif.string() + "\n");
+  EXPECT_EQ(result.Out + result.Err, "");
   const auto animation = test::ReadGif(gif.string());
   ASSERT_TRUE(animation.Error.empty()) << animation.Error;
   EXPECT_EQ(animation.Width, 512);
@@ -410,30 +424,26 @@ TEST(RecorderFiles, FollowNoLinkPlantedInTheFolder) {
 
 // A file that appears at the output's name while the recording runs is kept, and said so.
 TEST(RecorderFiles, KeepAFileThatAppearsWhileRecording) {
-  struct Case {
-    const char* output;
-    const char* appears;  // relative to the temporary folder
-  };
-  for (const Case c : {Case{"out.gif", "out.gif"}, Case{"frames", "frames/frame-00400.png"}}) {
+  for (const char* output : {"out.gif", "frames"}) {
     const test::TempDir temp{"appears"};
     const std::string log = temp.Path() + "/log";
     const fs::path dir = fs::path{temp.Path()} / "target";  // nothing else open in it
     fs::create_directory(dir);
     const int pid =
-        test::StartProgram(kRecorder, {"--frames", "400", (dir / c.output).string()}, {}, log);
-    const fs::path watched = fs::path{c.output} == "frames" ? dir / "frames" : dir;
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(watched); }, 10'000)) << c.output;
-    ASSERT_TRUE(test::WaitForOpenFileIn(pid, watched.string(), 10'000));
-    std::ofstream{dir / c.appears} << "precious";
-    EXPECT_EQ(test::WaitProgram(pid, 60'000), 1) << c.output;
-    EXPECT_EQ(Slurp(dir / c.appears), "precious") << c.output;
+        test::StartProgram(kRecorder, {"--frames", "400", (dir / output).string()}, {}, log);
+    ASSERT_TRUE(test::WaitForOpenFileIn(pid, dir.string(), 10'000));
+    std::ofstream{dir / output} << "precious";
+    EXPECT_EQ(test::WaitProgram(pid, 60'000), 1) << output;
+    EXPECT_EQ(Slurp(dir / output), "precious") << output;
+    EXPECT_EQ(CountEntries(dir), 1U) << output;
     const std::string said = Slurp(log);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("appeared while recording"), std::string::npos) << said;
   }
 }
 
-// Killed or stopped at any moment, it leaves no file that is not complete.
+// Killed or stopped at any moment, it leaves nothing under the output's name; SIGINT and
+// SIGTERM leave nothing at all, SIGKILL at most its own folder or file under a random name.
 TEST(RecorderFiles, LeaveNothingHalfWrittenWhenStopped) {
   struct Case {
     int signal;
@@ -448,17 +458,13 @@ TEST(RecorderFiles, LeaveNothingHalfWrittenWhenStopped) {
       const int pid =
           test::StartProgram(kRecorder, {"--frames", "100000", (target / output).string()}, {},
                              (dir / "log").string());
-      const fs::path watched = fs::path{output} == "frames" ? target / "frames" : target;
-      ASSERT_TRUE(WaitUntil([&] { return fs::exists(watched); }, 10'000)) << output;
-      ASSERT_TRUE(test::WaitForOpenFileIn(pid, watched.string(), 10'000));
+      ASSERT_TRUE(test::WaitForOpenFileIn(pid, target.string(), 10'000));
       ::usleep(100'000);
       ::kill(pid, c.signal);
       EXPECT_EQ(test::WaitProgram(pid, 10'000), c.code) << output << " " << c.signal;
-      for (const auto& entry : fs::recursive_directory_iterator{target}) {
-        if (entry.is_directory()) continue;
+      for (const auto& entry : fs::directory_iterator{target}) {
         const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.rfind("frame-", 0), 0U) << name << " was left";
-        EXPECT_TRUE(test::ReadPng(entry.path().string()).Error.empty()) << name;
+        EXPECT_TRUE(c.signal == SIGKILL && name.starts_with(".vr-")) << name << " was left";
       }
     }
   }
@@ -503,6 +509,31 @@ TEST(Recorder, WritesTheGifToStandardOutputButNotToATerminal) {
   ::close(terminal);
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_NE(result.Err.find("terminal"), std::string::npos) << result.Err;
+}
+
+// A recording into a named file writes nothing on standard output, so one that cannot be
+// written (full, closed, open for reading) never turns a complete recording into a failure.
+TEST(RecorderStandardOutput, IsNotWrittenWhenTheOutputIsNamed) {
+  const test::TempDir temp{"named"};
+  const int read_only = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  for (const int fd : {full, -1, read_only}) {
+    for (const char* output : {"out.gif", "frames"}) {
+      const fs::path path = fs::path{temp.Path()} / output;
+      const std::string err = temp.Path() + "/err";
+      const int pid = StartRecorder({"--frames=2", path.string()}, {fd}, err);
+      EXPECT_EQ(test::WaitProgram(pid, 30'000), 0) << fd << " " << output;
+      EXPECT_EQ(Slurp(err), "") << fd << " " << output;
+      if (fs::path{output}.extension() == ".gif") {
+        EXPECT_EQ(test::ReadGif(path.string()).Frames.size(), 2U) << fd;
+      } else {
+        EXPECT_EQ(CountEntries(path), 2U) << fd;
+      }
+      fs::remove_all(path);
+    }
+  }
+  ::close(read_only);
+  ::close(full);
 }
 
 // Standard output that cannot take the GIF is refused in one line with what the system says,
@@ -574,9 +605,10 @@ TEST(RecorderStandardOutput, EndsAsAFilterDoesWhenTheReaderLeaves) {
 
 constexpr int kCannotBecomeUser = 99;
 
-// Runs the recorder as `uid` (when this is root) with its standard error in `err`; its pid. It
+// Runs `program` as `uid` (when this is root) with its standard error in `err`; its pid. It
 // ends with kCannotBecomeUser when it could not become `uid`.
-int RunRecorderAs(uid_t uid, const std::vector<std::string>& args, const std::string& err) {
+int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>& args,
+          const std::string& err) {
   const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -586,20 +618,20 @@ int RunRecorderAs(uid_t uid, const std::vector<std::string>& args, const std::st
     ::dup2(err_fd, 2);
     if (::getuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
-      ::_exit(99);
+      ::_exit(kCannotBecomeUser);
     }
-    std::vector<char*> argv{const_cast<char*>(kRecorder.c_str())};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(kRecorder.c_str(), argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(98);
   }
   ::close(err_fd);
   return pid;
 }
 
-// A folder others may write to and search but not read (a drop box) takes a GIF.
-TEST(RecorderFiles, WriteAGifIntoAFolderThatCannotBeRead) {
+// A folder others may write to and search but not read (a drop box) takes a GIF or frames.
+TEST(RecorderFiles, WriteAGifOrFramesIntoAFolderThatCannotBeRead) {
   const test::TempDir temp{"drop-box"};
   const fs::path drop = fs::path{temp.Path()} / "drop";
   fs::create_directory(drop);
@@ -607,13 +639,21 @@ TEST(RecorderFiles, WriteAGifIntoAFolderThatCannotBeRead) {
   constexpr uid_t kNobody = 65534;
   fs::permissions(temp.Path(), static_cast<fs::perms>(0755));
   fs::permissions(drop, static_cast<fs::perms>(0333));
+  // A copy that nobody can reach, wherever the build folder is (in root's 0700 home, say).
+  const fs::path program = fs::path{temp.Path()} / "velmira-record";
+  fs::copy_file(kRecorder, program);
+  fs::permissions(program, static_cast<fs::perms>(0755));
   const std::string err = temp.Path() + "/err";
-  const int pid = RunRecorderAs(kNobody, {"--frames=2", (drop / "out.gif").string()}, err);
-  const int code = test::WaitProgram(pid, 30'000);
-  if (code == kCannotBecomeUser) GTEST_SKIP() << "root here cannot become nobody";
-  EXPECT_EQ(code, 0) << Slurp(err);
+  for (const char* output : {"out.gif", "frames"}) {
+    const int pid = RunAs(kNobody, program.string(), {"--frames=2", (drop / output).string()}, err);
+    const int code = test::WaitProgram(pid, 30'000);
+    if (code == kCannotBecomeUser) GTEST_SKIP() << "root here cannot become nobody";
+    EXPECT_EQ(code, 0) << output << ": " << Slurp(err);
+  }
   fs::permissions(drop, static_cast<fs::perms>(0755));
   EXPECT_EQ(test::ReadGif((drop / "out.gif").string()).Frames.size(), 2U);
+  EXPECT_TRUE(test::ReadPng((drop / "frames" / "frame-00002.png").string()).Error.empty());
+  EXPECT_EQ(CountEntries(drop), 2U);
 }
 
 }  // namespace

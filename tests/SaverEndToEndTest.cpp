@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SaverEndToEndTest.cpp: velmira as a screen saver hack, watched from outside on a private
-// Xvfb server: run by the xscreensaver daemon itself, and on windows the test makes (of the
-// default visual and of a 32-bit ARGB one), read back pixel by pixel.
+// Xvfb server: run by the xscreensaver daemon and its settings window, set up as
+// docs/screensaver.md says, and on windows the test makes (of the default visual, another
+// TrueColor one and a 32-bit ARGB one), read back pixel by pixel.
 // GoogleTest before Xlib, whose macros (None, Bool) would rename its names.
 // clang-format off
 #include <gtest/gtest.h>
@@ -61,11 +62,14 @@ std::string Hex(unsigned long id) {
   return text;
 }
 
-// The processes of our velmira on `display`, by /proc: the program file and DISPLAY.
-std::vector<pid_t> VelmiraOn(const std::string& display, std::string* saver_window = nullptr) {
+// The processes of `program` on `display`, by /proc: the program file and DISPLAY; the window
+// the last one was given in XSCREENSAVER_WINDOW and its arguments, where asked.
+std::vector<pid_t> ProgramOn(const std::string& program, const std::string& display,
+                             std::string* saver_window = nullptr,
+                             std::vector<std::string>* args = nullptr) {
   std::vector<pid_t> found;
   std::error_code ec;
-  const std::filesystem::path ours = std::filesystem::canonical(kVelmira, ec);
+  const std::filesystem::path ours = std::filesystem::canonical(program, ec);
   for (const auto& entry : std::filesystem::directory_iterator{"/proc", ec}) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -81,10 +85,46 @@ std::vector<pid_t> VelmiraOn(const std::string& display, std::string* saver_wind
       }
       if (var.starts_with("XSCREENSAVER_WINDOW=")) window = var.substr(var.find('=') + 1);
     }
-    if (on_display && saver_window != nullptr) *saver_window = window;
-    if (on_display) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    if (!on_display) continue;
+    found.push_back(static_cast<pid_t>(std::stoi(name)));
+    if (saver_window != nullptr) *saver_window = window;
+    if (args != nullptr) {
+      args->clear();
+      std::ifstream command{entry.path() / "cmdline", std::ios::binary};
+      for (std::string arg; std::getline(command, arg, '\0');) args->push_back(arg);
+    }
   }
   return found;
+}
+
+// The CPU time `pid` has used so far, user and system.
+std::chrono::milliseconds CpuTime(pid_t pid) {
+  std::ifstream in{"/proc/" + std::to_string(pid) + "/stat"};
+  const std::string stat{std::istreambuf_iterator<char>{in}, {}};
+  // After the name in parentheses: the state, then ten fields, then utime and stime in ticks.
+  std::istringstream fields{stat.substr(stat.rfind(')') + 1)};
+  std::string skipped;
+  for (int i = 0; i < 11; ++i) fields >> skipped;
+  long long user = 0;
+  long long system = 0;
+  fields >> user >> system;
+  return std::chrono::milliseconds{(user + system) * 1000 / ::sysconf(_SC_CLK_TCK)};
+}
+
+// The block of docs/screensaver.md between the fences that follow the comment that starts
+// with `marker`, verbatim.
+std::string DocumentBlock(const std::string& marker) {
+  std::ifstream in{SCREENSAVER_DOC_PATH};
+  std::string block;
+  bool marked = false;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (inside && line == "```") return block;
+    if (inside) block += line + "\n";
+    if (marked && line == "```") inside = true;
+    if (line.starts_with("<!-- " + marker)) marked = true;
+  }
+  return "";
 }
 
 // A window's pixels as the server holds them, every bit of each.
@@ -161,20 +201,33 @@ class TClient {
   ::Display* Get() const { return display_; }
   Window Root() const { return DefaultRootWindow(display_); }
 
-  // A mapped window at (x, y) of the given size and background, of the default visual or,
-  // with `argb`, of a 32-bit TrueColor one.
-  Window MakeWindow(int x, int y, int width, int height, unsigned long background, bool argb) {
-    XVisualInfo info{};
+  enum class TVisual { Default, Argb, OtherTrueColor };
+  // A mapped window at (x, y) of the given size and background, of the default visual, a
+  // 32-bit TrueColor one, or a 24-bit TrueColor one other than the default (as a toolkit may
+  // choose); 0 where the server has no such visual.
+  Window MakeWindow(int x, int y, int width, int height, unsigned long background,
+                    TVisual kind = TVisual::Default) {
     XSetWindowAttributes a{};
     a.background_pixel = background;
     a.border_pixel = 0;
     unsigned long mask = CWBackPixel | CWBorderPixel;
     Visual* visual = CopyFromParent;
     int depth = CopyFromParent;
-    if (argb) {
-      if (XMatchVisualInfo(display_, DefaultScreen(display_), 32, TrueColor, &info) == 0) return 0;
-      visual = info.visual;
-      depth = 32;
+    if (kind != TVisual::Default) {
+      XVisualInfo wanted{};
+      wanted.screen = DefaultScreen(display_);
+      wanted.c_class = TrueColor;
+      wanted.depth = kind == TVisual::Argb ? 32 : 24;
+      int count = 0;
+      XVisualInfo* found = XGetVisualInfo(
+          display_, VisualScreenMask | VisualClassMask | VisualDepthMask, &wanted, &count);
+      const VisualID ours = XVisualIDFromVisual(DefaultVisual(display_, wanted.screen));
+      for (int i = 0; i < count && visual == CopyFromParent; ++i) {
+        if (found[i].visualid != ours) visual = found[i].visual;
+      }
+      if (found != nullptr) XFree(found);
+      if (visual == CopyFromParent) return 0;
+      depth = wanted.depth;
       a.colormap = XCreateColormap(display_, Root(), visual, AllocNone);
       mask |= CWColormap;
     }
@@ -295,59 +348,78 @@ class SaverTest : public ::testing::Test {
   pid_t pid_ = -1;
 };
 
-// The xscreensaver daemon, as a user runs it, with velmira --root as its only hack. It refuses
-// to run hacks as root, so as root the test runs it as nobody, in a home of nobody's.
+// The xscreensaver daemon and its settings window, as a user runs them. Both refuse to run hacks
+// as root, so as root the test runs them as nobody, in a home of nobody's, with a copy of
+// velmira that nobody can reach wherever the build folder is (root's home is closed to others).
+// The hacks' folder comes first in the PATH they give a hack, where an installed velmira may
+// be: the settings name the copy by its path.
 class XScreenSaverTest : public SaverTest {
  protected:
   void SetUp() override {
     Serve("1920x1080x24");
     if (HasFatalFailure()) return;
     home_ = dir_.Path() + "/home";
+    bin_ = dir_.Path() + "/bin";
+    hack_ = bin_ + "/velmira";
     std::filesystem::create_directory(home_);
-    std::ofstream{home_ + "/.xscreensaver"} << "mode: one\n"
-                                               "selected: 0\n"
-                                               "timeout: 1:00:00\n"
-                                               "cycle: 0:00:00\n"
-                                               "lock: False\n"
-                                               "fade: False\n"
-                                               "unfade: False\n"
-                                               "splash: False\n"
-                                               "dpmsEnabled: False\n"
-                                               "pointerHysteresis: 10\n"
-                                               "programs: "
-                                            << kVelmira << " --root \\n\n";
-    // Should the test die, the daemon ends with it, and ends its hack.
-    std::vector<std::string> args = {"setpriv",         "--pdeathsig", "TERM",
-                                     XSCREENSAVER_PATH, "-no-splash",  "-verbose"};
+    std::filesystem::create_directory(bin_);
+    std::filesystem::copy_file(kVelmira, hack_);
+    std::filesystem::permissions(
+        hack_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
     if (::geteuid() == 0) {
       const passwd* nobody = ::getpwnam("nobody");
       ASSERT_NE(nobody, nullptr) << "no user nobody to run the daemon as";
+      uid_ = nobody->pw_uid;
+      gid_ = nobody->pw_gid;
       // Up the tree as far as the home, the daemon must find its way as nobody.
-      ASSERT_EQ(::chown(dir_.Path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-      ASSERT_EQ(::chown(home_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-      ASSERT_EQ(::chown((home_ + "/.xscreensaver").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-      args.insert(args.begin() + 1,
-                  {"--reuid=" + std::to_string(nobody->pw_uid),
-                   "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+      ASSERT_EQ(::chown(dir_.Path().c_str(), uid_, gid_), 0);
+      ASSERT_EQ(::chown(home_.c_str(), uid_, gid_), 0);
     }
-    StartDaemon(args);
   }
 
   void TearDown() override {
-    // The daemon and whatever it started, in a process group of their own.
-    if (daemon_ > 0) {
-      ::kill(-daemon_, SIGTERM);
-      test::WaitProgram(daemon_, 2000);
-      ::kill(-daemon_, SIGKILL);
+    // The daemon, the settings window and whatever they started, each in a process group of
+    // its own.
+    for (const pid_t group : groups_) {
+      ::kill(-group, SIGTERM);
+      test::WaitProgram(group, 2000);
+      ::kill(-group, SIGKILL);
     }
-    for (const pid_t left : VelmiraOn(server_ ? server_->Display() : "")) ::kill(left, SIGKILL);
-    if (HasFailure()) std::cerr << "the daemon's log:\n" << test::ReadText(DaemonLog()) << "\n";
+    for (const pid_t left : Hacks()) ::kill(left, SIGKILL);
+    if (HasFailure()) {
+      std::cerr << "the daemon's log:\n" << test::ReadText(DaemonLog()) << "\n";
+      std::cerr << "the settings window's log:\n" << test::ReadText(SettingsLog()) << "\n";
+    }
     SaverTest::TearDown();
   }
 
   std::string DaemonLog() const { return dir_.Path() + "/xscreensaver.log"; }
+  std::string SettingsLog() const { return dir_.Path() + "/settings.log"; }
 
-  void StartDaemon(const std::vector<std::string>& args) {
+  // Writes `text` as ~/.xscreensaver, with the copy's path for each "velmira --root".
+  void WriteSettings(std::string text) {
+    const std::string name = "velmira --root";
+    for (std::size_t at = 0; (at = text.find(name, at)) != std::string::npos;) {
+      text.replace(at, name.size(), hack_ + " --root");
+      at += hack_.size();
+    }
+    const std::string file = home_ + "/.xscreensaver";
+    std::ofstream{file} << text;
+    if (uid_ != 0) {
+      ASSERT_EQ(::chown(file.c_str(), uid_, gid_), 0);
+    }
+  }
+
+  // Starts `args` as the user, with the home and the display, in a process group of its own;
+  // should the test die, the program ends with it.
+  void StartAsUser(std::vector<std::string> args, const std::string& log) {
+    args.insert(args.begin(), {"setpriv", "--pdeathsig", "TERM"});
+    if (uid_ != 0) {
+      args.insert(args.begin() + 1, {"--reuid=" + std::to_string(uid_),
+                                     "--regid=" + std::to_string(gid_), "--clear-groups"});
+    }
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string var = *e;
@@ -362,16 +434,15 @@ class XScreenSaverTest : public SaverTest {
     envp.reserve(environment.size() + 1);
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> owned = args;
     std::vector<char*> argv;
-    argv.reserve(owned.size() + 1);
-    for (std::string& a : owned) argv.push_back(a.data());
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, DaemonLog().c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -382,36 +453,72 @@ class XScreenSaverTest : public SaverTest {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(failed, 0) << "cannot start " << args[0];
-    daemon_ = pid;
+    groups_.push_back(pid);
+  }
+  void StartDaemon(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {XSCREENSAVER_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    StartAsUser(args, DaemonLog());
   }
 
-  // Asks the daemon to blank the screen with the first hack, as soon as it listens.
-  bool Select() {
+  // xscreensaver-command with `args`, as soon as the daemon listens.
+  bool Command(const std::vector<std::string>& args) {
     const std::string display = "DISPLAY=" + server_->Display();
     return WaitUntil(10s, [&] {
       const std::string log = dir_.Path() + "/command.log";
-      const pid_t pid =
-          test::StartProgram(XSCREENSAVER_COMMAND_PATH, {"-select", "1"}, {display}, log);
+      const pid_t pid = test::StartProgram(XSCREENSAVER_COMMAND_PATH, args, {display}, log);
       return pid > 0 && test::WaitProgram(pid, 5000) == 0;
     });
   }
 
+  // The copies of velmira running on the display, the window the last one was given and its
+  // arguments.
+  std::vector<pid_t> Hacks(std::string* window = nullptr,
+                           std::vector<std::string>* args = nullptr) {
+    return ProgramOn(hack_, server_ ? server_->Display() : "", window, args);
+  }
+  // Waits until velmira runs on a window of the daemon's: that window.
+  Window WaitForHack(std::vector<std::string>* args = nullptr) {
+    std::string named;
+    std::vector<pid_t> running;
+    WaitUntil(20s, [&] {
+      running = Hacks(&named, args);
+      return !running.empty() && !named.empty();
+    });
+    EXPECT_EQ(running.size(), 1U) << "velmira is not running once";
+    // The daemon names its window in upper-case hexadecimal.
+    if (!std::regex_match(named, std::regex{"0x[0-9A-F]+"})) {
+      ADD_FAILURE() << "no window named: '" << named << "'";
+      return 0;
+    }
+    return std::stoul(named, nullptr, 16);
+  }
+
   std::string home_;
-  pid_t daemon_ = -1;
+  std::string bin_;
+  std::string hack_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::vector<pid_t> groups_;
 };
 
 TEST_F(XScreenSaverTest, RunsTheHackOnItsWindowAtTwiceTheSizeAndEndsItOnAKey) {
-  ASSERT_TRUE(Select()) << "xscreensaver-command -select 1 failed";
-  std::string named;
-  std::vector<pid_t> running;
-  ASSERT_TRUE(WaitUntil(20s, [&] {
-    running = VelmiraOn(server_->Display(), &named);
-    return !running.empty() && !named.empty();
-  })) << "the daemon started no velmira";
-  EXPECT_EQ(running.size(), 1U);
-  // The daemon names its window in upper-case hexadecimal.
-  ASSERT_TRUE(std::regex_match(named, std::regex{"0x[0-9A-F]+"})) << named;
-  const Window w = std::stoul(named, nullptr, 16);
+  WriteSettings(
+      "mode: one\n"
+      "selected: 0\n"
+      "timeout: 1:00:00\n"
+      "cycle: 0:00:00\n"
+      "lock: False\n"
+      "fade: False\n"
+      "unfade: False\n"
+      "splash: False\n"
+      "dpmsEnabled: False\n"
+      "pointerHysteresis: 10\n"
+      "programs: velmira --root \\n\n");
+  StartDaemon({"-no-splash", "-verbose"});
+  ASSERT_TRUE(Command({"-select", "1"})) << "xscreensaver-command -select 1 failed";
+  const Window w = WaitForHack();
+  ASSERT_NE(w, 0U) << "the daemon started no velmira";
 
   WaitForField(w);
   int blocks = -1;
@@ -429,11 +536,94 @@ TEST_F(XScreenSaverTest, RunsTheHackOnItsWindowAtTwiceTheSizeAndEndsItOnAKey) {
   for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
     const std::size_t said = test::ReadText(DaemonLog()).size();
     client_->Key(XK_a);
-    gone = WaitUntil(1s, [&] { return VelmiraOn(server_->Display()).empty(); });
+    gone = WaitUntil(1s, [&] { return Hacks().empty(); });
     taken = test::ReadText(DaemonLog()).find("ungrabbing keyboard", said) != std::string::npos;
   }
   ASSERT_TRUE(taken) << "the daemon took no key";
   EXPECT_TRUE(gone) << "velmira still runs a second after the key";
+}
+
+// The steps of docs/screensaver.md for a new user, word for word: the whole ~/.xscreensaver
+// it gives runs velmira in the mode "one", and the settings window's preview shows it.
+TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShowsIt) {
+  const std::string doc = test::ReadText(SCREENSAVER_DOC_PATH);
+  for (const char* command :
+       {"\n    xscreensaver -no-splash &\n", "\n    xscreensaver-command -activate\n"}) {
+    EXPECT_NE(doc.find(command), std::string::npos) << "the page lost" << command;
+  }
+  const std::string file = DocumentBlock("the whole ~/.xscreensaver");
+  ASSERT_NE(file, "") << "no file in " << SCREENSAVER_DOC_PATH;
+  EXPECT_NE(file.find("mode:"), std::string::npos) << file;
+  WriteSettings(file);
+  StartDaemon({"-no-splash"});
+  ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
+  std::vector<std::string> args;
+  const Window w = WaitForHack(&args);
+  ASSERT_NE(w, 0U) << "the daemon started no velmira";
+  EXPECT_EQ(args, (std::vector<std::string>{hack_, "--root"}));
+  int blocks = -1;
+  std::string why;
+  WaitForBlocks(w, 2, blocks, why);
+  EXPECT_GT(blocks, 10) << why;
+  ASSERT_TRUE(Command({"-deactivate"})) << "xscreensaver-command -deactivate failed";
+  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "velmira outlives the blank";
+
+  // The settings window previews the chosen hack with --window-id appended, on a window of
+  // its toolkit's (a visual other than the root's, as GTK picks it).
+  StartAsUser({XSCREENSAVER_SETTINGS_PATH}, SettingsLog());
+  const Window preview = WaitForHack(&args);
+  ASSERT_NE(preview, 0U) << "the settings window started no velmira";
+  ASSERT_EQ(args.size(), 4U);
+  EXPECT_EQ(args[0] + " " + args[1] + " " + args[2], hack_ + " --root --window-id");
+  EXPECT_EQ(std::stoul(args[3], nullptr, 16), preview) << args[3];
+  const TShot shot = WaitForBlocks(preview, 1, blocks, why);
+  Keep(shot, "preview.png");
+  EXPECT_GT(blocks, 10) << why;
+  const XWindowAttributes a = client_->Attributes(preview);
+  std::cout << "the preview: " << a.width << " x " << a.height << ", visual 0x" << std::hex
+            << XVisualIDFromVisual(a.visual) << ", the root's 0x"
+            << XVisualIDFromVisual(DefaultVisual(client_->Get(), 0)) << std::dec << "\n";
+}
+
+// The line docs/screensaver.md says to add to a file the settings window wrote: velmira comes
+// first, and -select 1 blanks with it whatever the mode.
+TEST_F(XScreenSaverTest, TheDocumentsLineAddedToAFileRunsVelmiraOnSelect) {
+  const std::string line = DocumentBlock("the line to add");
+  ASSERT_NE(line, "") << "no line in " << SCREENSAVER_DOC_PATH;
+  EXPECT_NE(test::ReadText(SCREENSAVER_DOC_PATH).find("\n    xscreensaver-command -select 1\n"),
+            std::string::npos);
+  // The head of a file as xscreensaver-settings 6.06 writes it, in the mode "random".
+  std::string file =
+      "# XScreenSaver Preferences File\n"
+      "# Written by xscreensaver-settings 6.06 for nobody on Sat Dec 26 09:00:00 2026.\n"
+      "# https://www.jwz.org/xscreensaver/\n"
+      "\n"
+      "timeout:\t0:10:00\n"
+      "cycle:\t\t0:10:00\n"
+      "lock:\t\tFalse\n"
+      "mode:\t\trandom\n"
+      "selected:\t-1\n"
+      "\n"
+      "programs:\t\t\t\t\t\t\t\t      \\\n"
+      "\t\t\t\t  maze -root\t\t\t\t    \\n\\\n"
+      "-\t\t\t\t  qix -root\t\t\t\t    \\n\\\n"
+      "\t\t\t\t  attraction -root\t\t\t    \\n\n"
+      "\n"
+      "\n"
+      "pointerHysteresis:\t10\n";
+  const std::size_t under = file.find('\n', file.find("\nprograms:") + 1) + 1;
+  file.insert(under, line);
+  WriteSettings(file);
+  StartDaemon({"-no-splash"});
+  ASSERT_TRUE(Command({"-select", "1"})) << "xscreensaver-command -select 1 failed";
+  std::vector<std::string> args;
+  const Window w = WaitForHack(&args);
+  ASSERT_NE(w, 0U) << "the daemon started no velmira";
+  EXPECT_EQ(args, (std::vector<std::string>{hack_, "--root"}));
+  int blocks = -1;
+  std::string why;
+  WaitForBlocks(w, 2, blocks, why);
+  EXPECT_GT(blocks, 10) << why;
 }
 
 class WindowIdTest : public SaverTest {
@@ -465,7 +655,7 @@ class WindowIdTest : public SaverTest {
 };
 
 TEST_F(WindowIdTest, ShrinksTheFieldOntoASmallWindowAndFollowsItsNewSize) {
-  const Window w = client_->MakeWindow(100, 120, 320, 240, kBackground, false);
+  const Window w = client_->MakeWindow(100, 120, 320, 240, kBackground);
   ASSERT_NE(w, 0U);
   StartVelmira({"--window-id", Hex(w)});
 
@@ -509,7 +699,8 @@ TEST_F(WindowIdTest, ShrinksTheFieldOntoASmallWindowAndFollowsItsNewSize) {
 }
 
 TEST_F(WindowIdTest, DrawsAnArgbWindowOpaque) {
-  const Window w = client_->MakeWindow(50, 40, 600, 400, 0x80000000 | kBackground, true);
+  const Window w =
+      client_->MakeWindow(50, 40, 600, 400, 0x80000000 | kBackground, TClient::TVisual::Argb);
   ASSERT_NE(w, 0U) << "the server has no 32-bit TrueColor visual";
   ASSERT_EQ(client_->Attributes(w).depth, 32);
   StartVelmira({"--window-id", std::to_string(w)});
@@ -527,8 +718,28 @@ TEST_F(WindowIdTest, DrawsAnArgbWindowOpaque) {
   EXPECT_EQ(FinishVelmira(5000), 128 + SIGINT);
 }
 
+// xscreensaver-settings previews a hack by running its command with --window-id appended, on a
+// window of its toolkit's: the later option wins, and the root is left alone.
+TEST_F(WindowIdTest, TakesTheLaterOfRootAndWindowIdOnAnotherVisual) {
+  const Window w =
+      client_->MakeWindow(60, 50, 725, 407, kBackground, TClient::TVisual::OtherTrueColor);
+  ASSERT_NE(w, 0U) << "the server has no second 24-bit TrueColor visual";
+  StartVelmira({"--root", "--window-id", Hex(w)});
+  WaitForField(w);
+  int blocks = -1;
+  std::string why;
+  const TShot shot = WaitForBlocks(w, 1, blocks, why);
+  Keep(shot, "later.png");
+  EXPECT_GT(blocks, 10) << why;
+  EXPECT_TRUE(std::all_of(shot.Pixels.begin(), shot.Pixels.end(), IsGrey))
+      << "the window is not all field";
+  ExpectNothingOutside(60, 50, 725, 407);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(FinishVelmira(5000), 128 + SIGTERM);
+}
+
 TEST_F(WindowIdTest, DrawsOnTheWindowXScreenSaverNamesOrElseOnTheRoot) {
-  const Window w = client_->MakeWindow(10, 10, 200, 100, kBackground, false);
+  const Window w = client_->MakeWindow(10, 10, 200, 100, kBackground);
   char upper[32];
   std::snprintf(upper, sizeof upper, "0x%lX", w);
   StartVelmira({"--root"}, {std::string{"XSCREENSAVER_WINDOW="} + upper});
@@ -551,7 +762,7 @@ TEST_F(WindowIdTest, DrawsOnTheWindowXScreenSaverNamesOrElseOnTheRoot) {
 
 TEST_F(WindowIdTest, EndsWithTheWindowAndSaysWhatElseWentWrong) {
   // The window destroyed under it: the end, code 0.
-  const Window w = client_->MakeWindow(0, 0, 400, 300, kBackground, false);
+  const Window w = client_->MakeWindow(0, 0, 400, 300, kBackground);
   StartVelmira({"--window-id", Hex(w)});
   WaitForField(w);
   XDestroyWindow(client_->Get(), w);
@@ -570,7 +781,7 @@ TEST_F(WindowIdTest, EndsWithTheWindowAndSaysWhatElseWentWrong) {
   EXPECT_EQ(test::ReadText(Log()), "velmira: invalid window id '0x12G' (try --help)\n");
 
   // The display lost: one line, code 1.
-  const Window v = client_->MakeWindow(0, 0, 400, 300, kBackground, false);
+  const Window v = client_->MakeWindow(0, 0, 400, 300, kBackground);
   StartVelmira({"--window-id", Hex(v)});
   WaitForField(v);
   // The window outlives our connection, and the server ends at once, with no time to destroy
@@ -583,6 +794,93 @@ TEST_F(WindowIdTest, EndsWithTheWindowAndSaysWhatElseWentWrong) {
   const std::string said = test::ReadText(Log());
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("lost the connection"), std::string::npos) << said;
+}
+
+// A window a pixel wide or high shrinks the field to next to nothing: a frame still costs
+// little, and SIGTERM still ends it within a frame.
+TEST_F(WindowIdTest, EndsOnSigtermAtOnceAndCostsLittleOnAThinWindow) {
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{1, 384}, std::pair{512, 1}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const Window w = client_->MakeWindow(10, 10, width, height, kBackground);
+    StartVelmira({"--window-id", Hex(w)});
+    std::this_thread::sleep_for(1s);
+    const std::chrono::milliseconds before = CpuTime(pid_);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3s);
+    const auto used = CpuTime(pid_) - before;
+    const auto passed = std::chrono::steady_clock::now() - start;
+    // About 1 % of a core where it works as it should; a spinning loop takes all of it.
+    EXPECT_LT(used * 2, passed) << "CPU for " << used.count() << " ms in 3 s";
+    ::kill(pid_, SIGTERM);
+    EXPECT_EQ(FinishVelmira(1000), 128 + SIGTERM) << "not ended within a second of SIGTERM";
+    XDestroyWindow(client_->Get(), w);
+    XSync(client_->Get(), False);
+  }
+}
+
+// Every frame made 80 ms slower than its period (a test hook of the program's): the loop still
+// waits every turn, so SIGTERM and the window's destruction still end it.
+TEST_F(WindowIdTest, EndsOnSigtermAndWithItsWindowWhenEveryFrameRunsLate) {
+  const std::vector<std::string> slow = {"XSCREENSAVER_WINDOW", "VELMIRA_TEST_FRAME_DELAY_MS=80"};
+  const Window w = client_->MakeWindow(10, 10, 320, 240, kBackground);
+  StartVelmira({"--window-id", Hex(w)}, slow);
+  std::this_thread::sleep_for(1s);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(FinishVelmira(1000), 128 + SIGTERM) << "not ended within a second of SIGTERM";
+
+  StartVelmira({"--window-id", Hex(w)}, slow);
+  std::this_thread::sleep_for(1s);
+  XDestroyWindow(client_->Get(), w);
+  XSync(client_->Get(), False);
+  EXPECT_EQ(FinishVelmira(1000), 0) << "not ended within a second of its window's end";
+}
+
+// A daemon starts one copy a monitor, all at once, and their frames come at the same moments:
+// even with the wall clock held still, so that both read the same millisecond every frame,
+// each shows stars of its own. (Every field starts from the same stars, so the two are
+// compared once all of those have given way to new ones, after a star's life of 100 frames.)
+TEST_F(WindowIdTest, DifferentFieldOnEachMonitor) {
+  const Window left = client_->MakeWindow(0, 0, kFieldWidth, kFieldHeight, kBackground);
+  const Window right = client_->MakeWindow(kFieldWidth, 0, kFieldWidth, kFieldHeight, kBackground);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::vector<pid_t> hacks;
+  for (const Window w : {left, right}) {
+    char named[32];
+    std::snprintf(named, sizeof named, "0x%lX", w);
+    hacks.push_back(test::StartProgram(
+        kVelmira, {"--root"},
+        {"DISPLAY=" + server_->Display(), "VELMIRA_PRESENT",
+         std::string{"XSCREENSAVER_WINDOW="} + named, std::string{"LD_PRELOAD="} + LIBFAKETIME_PATH,
+         "FAKETIME=2026-12-26 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+         // The clock comes before the sanitizers' run time in a sanitized build.
+         std::string{"ASAN_OPTIONS="} + (asan != nullptr ? asan : "") +
+             ":verify_asan_link_order=0"},
+        dir_.Path() + "/monitor-" + std::to_string(hacks.size()) + ".log"));
+    ASSERT_GT(hacks.back(), 0);
+  }
+  WaitForField(left);
+  WaitForField(right);
+  std::this_thread::sleep_for(6s);
+  const TShot a = client_->Shot(left);
+  const TShot b = client_->Shot(right);
+  Keep(a, "left.png");
+  Keep(b, "right.png");
+  int lit_a = 0;
+  int lit_b = 0;
+  int both = 0;
+  for (std::size_t i = 0; i < a.Pixels.size() && i < b.Pixels.size(); ++i) {
+    lit_a += IsLit(a.Pixels[i]) ? 1 : 0;
+    lit_b += IsLit(b.Pixels[i]) ? 1 : 0;
+    both += IsLit(a.Pixels[i]) && IsLit(b.Pixels[i]) ? 1 : 0;
+  }
+  EXPECT_GT(lit_a, 10);
+  EXPECT_GT(lit_b, 10);
+  EXPECT_LT(both * 10, std::min(lit_a, lit_b))
+      << both << " of " << lit_a << " and " << lit_b << " lit pixels in the same place";
+  for (const pid_t hack : hacks) {
+    ::kill(hack, SIGTERM);
+    EXPECT_EQ(test::WaitProgram(hack, 5000), 128 + SIGTERM);
+  }
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ class Reference {
           std::min(static_cast<long long>(i + 1) * source, static_cast<long long>(x + 1) * device);
       return std::max(to - from, 0LL);
     };
-    const auto total = static_cast<unsigned long long>(source_width_) * source_height_;
+    const auto total = static_cast<unsigned long long>(source_width_) *
+                       static_cast<unsigned long long>(source_height_);
     for (int j = 0; j < dh; ++j) {
       for (int i = 0; i < dw; ++i) {
         std::array<unsigned long long, 3> sum{};
@@ -203,7 +204,8 @@ TEST_P(PictureLayoutTest, UpdatesFromDamageToExactlyTheWholePictureAndBoxesEvery
   TWindowPicture picture{form_, c.Layout, c.Width, c.Height, kPacking, kMargin};
   // Rows wider than the picture, to show a stride is kept to.
   const std::ptrdiff_t stride = c.Width + 3;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(stride) * c.Height, 0xDEADBEEF);
+  std::vector<std::uint32_t> pixels(
+      static_cast<std::size_t>(stride) * static_cast<std::size_t>(c.Height), 0xDEADBEEF);
   const auto visible = [&] {
     std::vector<std::uint32_t> out;
     out.reserve(reference.Size());

@@ -190,7 +190,8 @@ TEST_F(ScaledWindowTest, ABufferThatMissedFramesIsBroughtUpToDateByTheirBoxes) {
 }
 
 TEST_F(ScaledWindowTest, RefreshesAnyBoxToWhatAWholePaintGivesAndLeavesTheRest) {
-  for (int i = 0; i < 60; ++i) field_.Canvas().SetPixel(i * 7, i * 5, 0x102030U * (i % 8));
+  for (int i = 0; i < 60; ++i)
+    field_.Canvas().SetPixel(i * 7, i * 5, 0x102030U * static_cast<unsigned>(i % 8));
   for (const TPictureLayout layout :
        {TPictureLayout::Window({2, 1}), TPictureLayout::Window({3, 2}),
         TPictureLayout::Window({1, 2}), TPictureLayout::Field(0)}) {

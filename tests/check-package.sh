@@ -48,6 +48,11 @@ assert [c.get("arg") for c in saver.iter("command")] == ["--root"]
 assert saver.findtext("_description", "").strip()
 PYTHON
   fail "velmira.xml is not the hack's settings"
+# The settings window's preview runs that command with --window-id ID appended: taken (with no
+# display to draw on, code 1), not refused (code 2).
+code=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/$hack" --root --window-id 0x804A23 2>/dev/null || code=$?
+[ "$code" -eq 1 ] || fail "$hack --root --window-id ID: exit code $code"
 for size in 16 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/velmira.png"
   [ -f "$icon" ] || fail "the $size-pixel icon is missing"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// CommandLine.cpp: a lone --help (or -h) or --version, or a lone window to draw on; anything
-// else is the first unexpected.
+// CommandLine.cpp: a lone --help (or -h) or --version, or window options, the later one
+// winning; anything else is the first unexpected.
 #include "CommandLine.h"
 
 #include <algorithm>
@@ -9,21 +9,26 @@ namespace velmira {
 
 namespace {
 
-// --root, or --window-id with its id after a space or an equals sign; nothing when `args` is
-// something else.
-std::optional<TCommandLine> ParseSaverOptions(std::span<const std::string_view> args) {
+// One window option at args[0], --root or --window-id with its id after a space or an equals
+// sign: the arguments it takes (1 or 2) and the window it names. Nothing when args[0] is no
+// window option, or when it is one with a bad id, which `refused` then says.
+struct TWindowOption {
+  std::size_t Used = 0;
+  TCommandLine::TTarget Target = TCommandLine::TTarget::OwnWindow;
+  std::uint32_t WindowId = 0;
+};
+std::optional<TWindowOption> ParseWindowOption(std::span<const std::string_view> args,
+                                               std::optional<TCommandLine>& refused) {
   using TCL = TCommandLine;
   const std::string_view first = args[0];
   constexpr std::string_view kWindowId = "--window-id";
-  if (first == "--root") {
-    if (args.size() > 1) return TCL{TCL::TAction::Refuse, args[1]};
-    return TCL{TCL::TAction::Run, {}, TCL::TTarget::SaverWindow};
-  }
+  if (first == "--root") return TWindowOption{1, TCL::TTarget::SaverWindow};
   std::string_view id;
   std::size_t used = 1;
   if (first == kWindowId) {
     if (args.size() == 1) {
-      return TCL{TCL::TAction::Refuse, first, {}, 0, TCL::TProblem::NoWindowId};
+      refused = TCL{TCL::TAction::Refuse, first, {}, 0, TCL::TProblem::NoWindowId};
+      return std::nullopt;
     }
     id = args[1];
     used = 2;
@@ -33,9 +38,31 @@ std::optional<TCommandLine> ParseSaverOptions(std::span<const std::string_view> 
     return std::nullopt;
   }
   const std::optional<std::uint32_t> window = ParseWindowId(id);
-  if (!window) return TCL{TCL::TAction::Refuse, id, {}, 0, TCL::TProblem::BadWindowId};
-  if (args.size() > used) return TCL{TCL::TAction::Refuse, args[used]};
-  return TCL{TCL::TAction::Run, {}, TCL::TTarget::GivenWindow, *window};
+  if (!window) {
+    refused = TCL{TCL::TAction::Refuse, id, {}, 0, TCL::TProblem::BadWindowId};
+    return std::nullopt;
+  }
+  return TWindowOption{used, TCL::TTarget::GivenWindow, *window};
+}
+
+// A run of window options, the later one winning as in xscreensaver's own hacks (whose
+// settings preview appends --window-id ID to a command that holds --root); nothing when `args`
+// does not start with one.
+std::optional<TCommandLine> ParseSaverOptions(std::span<const std::string_view> args) {
+  using TCL = TCommandLine;
+  std::optional<TCL> refused;
+  std::optional<TWindowOption> option = ParseWindowOption(args, refused);
+  if (!option) return refused;
+  TCL command;
+  while (option) {
+    command.Target = option->Target;
+    command.WindowId = option->WindowId;
+    args = args.subspan(option->Used);
+    if (args.empty()) return command;
+    option = ParseWindowOption(args, refused);
+  }
+  if (refused) return refused;
+  return TCL{TCL::TAction::Refuse, args[0]};
 }
 
 }  // namespace
@@ -120,7 +147,8 @@ std::string UsageText(std::string_view how_to_end, bool saver_options) {
     text +=
         "As a screen saver, the star field alone fills a window another program made:\n"
         "  --root          the window in XSCREENSAVER_WINDOW, else the root window\n"
-        "  --window-id ID  the window ID (decimal, or hexadecimal after 0x)\n";
+        "  --window-id ID  the window ID (decimal, or hexadecimal after 0x)\n"
+        "Where both are given, the later one counts.\n";
   }
   return text;
 }

@@ -13,7 +13,13 @@
 namespace velmira {
 
 TFdWake WaitForFd(int fd, std::optional<TClockTime> until, TFdReady ready) {
-  if (TQuitSignals::Received() != 0) return TFdWake::Signal;
+  // One that came while blocked outside any wait is let in by ppoll only if it sleeps. A wait to
+  // write takes it at once: the descriptor may never make it sleep (a file, a pipe with room),
+  // and writing more is what the signal asks to stop. A wait to read lets what is there be read
+  // first (the answer to a round trip the program is in the middle of), and sees it then.
+  const int signal =
+      ready == TFdReady::Writable ? TQuitSignals::TakePending() : TQuitSignals::Received();
+  if (signal != 0) return TFdWake::Signal;
   timespec limit{};
   if (until) {
     const auto left = *until - std::chrono::steady_clock::now();

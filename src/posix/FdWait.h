@@ -13,7 +13,7 @@ namespace velmira {
 enum class TFdWake {
   Deadline,  // `until` came (or had passed already)
   Ready,     // the descriptor is ready, hung up or failed: using it tells which
-  Signal,    // SIGINT or SIGTERM arrived (or had already)
+  Signal,    // SIGINT or SIGTERM arrived (or had already; to write, even blocked outside a wait)
 };
 
 enum class TFdReady { Readable, Writable };

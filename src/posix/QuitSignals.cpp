@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <ctime>
+
 namespace velmira {
 
 namespace {
@@ -77,6 +79,20 @@ const sigset_t* TQuitSignals::Unblocked() {
 }
 
 int TQuitSignals::Received() {
+  return quit_requested;
+}
+
+int TQuitSignals::TakePending() {
+  if (quit_requested == 0 && installed) {
+    sigset_t pending;
+    if (sigpending(&pending) == 0 &&
+        (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1)) {
+      const sigset_t quit = QuitSet();
+      const timespec now{};
+      const int signal = sigtimedwait(&quit, nullptr, &now);
+      if (signal > 0) quit_requested = signal;
+    }
+  }
   return quit_requested;
 }
 

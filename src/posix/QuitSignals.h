@@ -28,6 +28,10 @@ class TQuitSignals {
   static const sigset_t* Unblocked();
   // The signal that came (the last, if both did); 0 before either. Read by the waits.
   static int Received();
+  // Received(), counting one that came while blocked outside a wait and waits to be let in
+  // (which a wait whose descriptor was ready at once would leave there): for the waits, and for
+  // a program that must know before a step it cannot take back.
+  static int TakePending();
   // After Restore: ends the process by the signal that came, if one did, as it would have
   // ended without our handler (a screen saver's end, so the daemon sees a hack it stopped).
   static void RaiseReceived();

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// OutputFile.cpp: O_TMPFILE and linkat, or O_EXCL | O_NOFOLLOW and renameat2; fsync before a
-// name is given and after.
+// OutputFile.cpp: O_TMPFILE and linkat, or O_EXCL | O_NOFOLLOW and a rename that replaces
+// nothing; fsync before a name is given and after.
 #include "OutputFile.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "FolderNames.h"
+#include "QuitSignals.h"
 #include "RecordError.h"
 
 namespace velmira {
@@ -20,22 +21,6 @@ namespace velmira {
 namespace {
 
 constexpr int kNameAttempts = 64;
-
-// kRandomPrefix and twelve random letters or digits: short beside any name a folder allows,
-// and unguessable, so that nothing can be planted there in advance.
-std::string RandomName() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<unsigned char, 12> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-    // Without the kernel's randomness the name is merely unlikely, and O_EXCL still holds.
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      bytes[i] = static_cast<unsigned char>((::getpid() * 2654435761U) >> (i % 4 * 8));
-    }
-  }
-  std::string name = TOutputFile::kRandomPrefix;
-  for (const unsigned char b : bytes) name += kAlphabet[b % (sizeof kAlphabet - 1)];
-  return name;
-}
 
 // Links the unnamed file `fd` as `name` in `directory`; fails with EEXIST if that name exists.
 int LinkUnnamed(int fd, int directory, const char* name) {
@@ -45,26 +30,6 @@ int LinkUnnamed(int fd, int directory, const char* name) {
   std::array<char, 32> path{};
   std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
   return ::linkat(AT_FDCWD, path.data(), directory, name, AT_SYMLINK_FOLLOW);
-}
-
-// Renames `from` to `to` in `directory` unless `to` exists (EEXIST then).
-int RenameNoReplace(int directory, const char* from, const char* to) {
-  if (::renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A file system without RENAME_NOREPLACE: a hard link never replaces either.
-  if (::linkat(directory, from, directory, to, 0) != 0) return -1;
-  ::unlinkat(directory, from, 0);
-  return 0;
-}
-
-// A folder opened only to find names in (O_PATH: one its user may write to but not read)
-// cannot be flushed itself; its new entry reaches the disk with the file system's next commit.
-bool FlushFolder(int directory) {
-  if (::fsync(directory) == 0 || errno == EINVAL) return true;
-  if (errno != EBADF) return false;
-  const int flags = ::fcntl(directory, F_GETFL);
-  errno = EBADF;
-  return flags >= 0 && (flags & O_PATH) != 0;
 }
 
 }  // namespace
@@ -109,8 +74,13 @@ void TOutputFile::Discard() {
   temporary_.clear();
 }
 
-void TOutputFile::Publish(bool replace) {
+void TOutputFile::Publish(bool replace, bool stoppable) {
   if (::fsync(fd_) != 0) throw TRecordError::System(shown_, "cannot write", errno);
+  // The last moment to stop: a signal that came while the file was flushed (it waits, blocked)
+  // ends the recording with nothing under the name; one that comes later finds it there.
+  if (const int signal = stoppable ? TQuitSignals::TakePending() : 0) {
+    throw TRecordError::Stopped(signal);
+  }
   if (kind_ == TKind::Unnamed && !replace) {
     LinkUnnamedAs(name_.c_str());
   } else {
@@ -120,9 +90,7 @@ void TOutputFile::Publish(bool replace) {
   }
   ::close(fd_);
   fd_ = -1;
-  if (!FlushFolder(directory_)) {
-    throw TRecordError::System(shown_, "cannot flush the folder", errno);
-  }
+  if (!FlushFolder(directory_)) throw TRecordError::Unflushed(shown_, errno);
 }
 
 void TOutputFile::LinkUnnamedAs(const char* name) const {
@@ -145,7 +113,7 @@ void TOutputFile::NameUnnamedAtRandom() {
 
 void TOutputFile::MoveToName(bool replace) {
   const int moved = replace ? ::renameat(directory_, temporary_.c_str(), directory_, name_.c_str())
-                            : RenameNoReplace(directory_, temporary_.c_str(), name_.c_str());
+                            : RenameFileNoReplace(directory_, temporary_.c_str(), name_.c_str());
   if (moved == 0) {
     temporary_.clear();
     return;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // OutputFile.h: a file that appears under its name only once it is complete, and never in
 // place of a file it was not allowed to replace. It is written unnamed (O_TMPFILE) where the
-// file system allows, else under a random name it created itself (O_EXCL, O_NOFOLLOW); it is
-// flushed to disk, then linked under its name, and the folder is flushed after.
+// file system allows, else under a random name (FolderNames.h) it created itself (O_EXCL,
+// O_NOFOLLOW); it is flushed to disk, then linked under its name, and the folder is flushed after.
 #pragma once
 
 #include <string>
@@ -12,10 +12,6 @@ namespace velmira {
 class TOutputFile {
  public:
   enum class TKind { Unnamed, RandomName };
-
-  // The random names: this prefix and twelve letters or digits. Only a process killed while it
-  // writes (SIGKILL, a crash, a power cut) leaves one, and only where there are no unnamed files.
-  static constexpr const char* kRandomPrefix = ".vr-";
 
   // A new file in the folder `directory` (an open descriptor, or one opened with O_PATH, kept by
   // the caller) that is to become `name` there: unnamed where the file system allows it, unless
@@ -34,8 +30,10 @@ class TOutputFile {
 
   // Flushes the file to disk and gives it its name. Without `replace`, a file of that name that
   // exists by then is kept and this throws TRecordError Appeared; with it, that file is
-  // replaced in one step. The folder is flushed afterwards. Throws TRecordError on failure.
-  void Publish(bool replace);
+  // replaced in one step. `stoppable`: SIGINT or SIGTERM, once come (TQuitSignals), throws
+  // Stopped at the last moment before the name is given. The folder is flushed afterwards: a
+  // failure there throws Unflushed, with the file in place. Throws TRecordError on failure.
+  void Publish(bool replace, bool stoppable = false);
 
  private:
   void CreateUnderRandomName();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "ShellQuote.h"
+
 namespace velmira {
 
 TRecordError::TRecordError(TKind kind, std::string subject, std::string doing, int error)
@@ -24,6 +26,18 @@ TRecordError TRecordError::Of(TKind kind, std::string subject) {
 
 TRecordError TRecordError::Stopped(int signal) {
   return {TKind::Stopped, {}, {}, signal};
+}
+
+TRecordError TRecordError::Unflushed(std::string subject, int error) {
+  return {TKind::Unflushed, std::move(subject), {}, error};
+}
+
+TRecordError TRecordError::OldKept(std::string subject, std::string left_as, int error) {
+  return {TKind::OldKept, std::move(subject), std::move(left_as), error};
+}
+
+std::string TRecordError::Quoted(const std::string& path) {
+  return ShellQuoted(path);
 }
 
 std::string TRecordError::Message() const {
@@ -47,6 +61,15 @@ std::string TRecordError::Message() const {
              "(try --help)";
     case TKind::Stopped:
       return "interrupted";
+    case TKind::NotFrames:
+      return subject_ + " holds other files than frames; name a new or empty directory";
+    case TKind::Unflushed:
+      return subject_ +
+             ": complete and in place, but cannot flush its folder: " + std::strerror(errno_) +
+             "; run sync before trusting it to a power cut";
+    case TKind::OldKept:
+      return subject_ + ": complete and in place, but the frames it replaced are left in " +
+             doing_ + ": " + std::strerror(errno_);
   }
   return {};
 }
@@ -57,6 +80,9 @@ int TRecordError::ExitCode() const {
       return 2;
     case TKind::Stopped:
       return 128 + errno_;
+    case TKind::Unflushed:
+    case TKind::OldKept:
+      return 3;
     default:
       return 1;
   }

@@ -20,6 +20,10 @@ class TRecordError {
     Link,          // a frame directory's name is a symbolic link
     Terminal,      // the GIF was to go to a terminal
     Stopped,       // SIGINT or SIGTERM
+    NotFrames,     // a frame directory's name holds other files than a recording's frames
+    // The recording is complete and in place; what came after it failed:
+    Unflushed,  // the flush of the folder it is in (its errno)
+    OldKept,    // removing the frames it replaced, left under `doing` (its errno)
   };
 
   // `subject` names what the failure concerns: Quoted(path), or kStandardOutput.
@@ -27,8 +31,11 @@ class TRecordError {
   static TRecordError Library(std::string subject, std::string said);
   static TRecordError Of(TKind kind, std::string subject);
   static TRecordError Stopped(int signal);
+  static TRecordError Unflushed(std::string subject, int error);
+  static TRecordError OldKept(std::string subject, std::string left_as, int error);
 
-  static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+  // A name as messages show it: quoted, no control character raw (ShellQuoted).
+  static std::string Quoted(const std::string& path);
   static constexpr const char* kStandardOutput = "standard output";
 
   TKind Kind() const { return kind_; }
@@ -36,16 +43,18 @@ class TRecordError {
   // The line to show after the program's name, without the newline.
   std::string Message() const;
   // 2 for a terminal (the arguments asked for what cannot be), 128 + the signal when stopped,
-  // 1 otherwise.
+  // 3 when the recording is in place all the same (Unflushed, OldKept), 1 otherwise.
   int ExitCode() const;
+  // The output is complete under its name, whatever failed after.
+  bool InPlace() const { return kind_ == TKind::Unflushed || kind_ == TKind::OldKept; }
 
  private:
   TRecordError(TKind kind, std::string subject, std::string doing, int error);
 
   TKind kind_;
   std::string subject_;
-  std::string doing_;  // for System: what it was doing; for Library: what the library said
-  int errno_;          // for System: the errno; for Stopped: the signal
+  std::string doing_;  // System: what it was doing; Library: what it said; OldKept: the name
+  int errno_;          // System, Unflushed, OldKept: the errno; Stopped: the signal
 };
 
 }  // namespace velmira

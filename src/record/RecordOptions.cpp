@@ -5,6 +5,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "ShellQuote.h"
+
 namespace velmira {
 
 const char* const kRecordUsage =
@@ -13,13 +15,14 @@ const char* const kRecordUsage =
     "Records the star field offscreen on a simulated clock.\n"
     "  OUTPUT ending in .gif   one looping animated GIF, 5/100 s a frame\n"
     "  OUTPUT -                the GIF on standard output (not a terminal)\n"
-    "  any other OUTPUT        a directory of frame-00001.png, frame-00002.png, ...\n"
+    "  any other OUTPUT        a new or empty directory of frame-00001.png, ...\n"
     "  --frames N              frames to record, 1 to 1000000 (default 200: one turn)\n"
     "  --start HH:MM:SS.mmm    UTC time of day of the first frame (default: now)\n"
-    "  --force                 replace files that already exist\n"
-    "A file appears only once it is complete. Exit codes: 0 done, 1 an output could\n"
-    "not be written or appeared meanwhile, 2 bad arguments, 130 and 143 stopped by\n"
-    "SIGINT or SIGTERM.\n";
+    "  --force                 replace a GIF or a recording's frames that exist\n"
+    "An output appears only once it is complete. Exit codes: 0 done, 1 an output\n"
+    "could not be written or appeared meanwhile, 2 bad arguments, 3 written but its\n"
+    "folder not flushed (or what it replaced not removed), 130 and 143 stopped by\n"
+    "SIGINT or SIGTERM, with nothing written.\n";
 
 namespace {
 
@@ -84,29 +87,31 @@ TParsedRecordArgs ParseRecordArgs(std::span<const std::string> args) {
         has_value = true;
       }
       if (name != "--frames" && name != "--start") {
-        return TUsageError{"unknown option '" + arg + "'"};
+        return TUsageError{"unknown option " + ShellQuoted(arg)};
       }
       if (!has_value) {
-        if (i + 1 == args.size()) return TUsageError{"option '" + name + "' needs a value"};
+        if (i + 1 == args.size())
+          return TUsageError{"option " + ShellQuoted(name) + " needs a value"};
         value = args[++i];
       }
       if (name == "--frames") {
         if (!ParseDigits(value, options.Frames) || options.Frames < 1 ||
             options.Frames > kMaxRecordFrames) {
-          return TUsageError{"--frames must be a whole number from 1 to 1000000, not '" + value +
-                             "'"};
+          return TUsageError{"--frames must be a whole number from 1 to 1000000, not " +
+                             ShellQuoted(value)};
         }
       } else {
         options.StartTimeOfDayMs = ParseTimeOfDay(value);
         if (!options.StartTimeOfDayMs) {
-          return TUsageError{"--start must be a UTC time of day HH:MM:SS or HH:MM:SS.mmm, not '" +
-                             value + "'"};
+          return TUsageError{"--start must be a UTC time of day HH:MM:SS or HH:MM:SS.mmm, not " +
+                             ShellQuoted(value)};
         }
       }
       continue;
     }
     if (have_output)
-      return TUsageError{"more than one OUTPUT: '" + options.Output + "' and '" + arg + "'"};
+      return TUsageError{"more than one OUTPUT: " + ShellQuoted(options.Output) + " and " +
+                         ShellQuoted(arg)};
     options.Output = arg;
     have_output = true;
   }
