@@ -58,7 +58,7 @@ TEST(LetSignalsIn, EndsAWriteThatBlocksAsTheProgramChose) {
       const char byte = 0;
       {
         const TLetSignalsIn let_in;
-        (void)::write(pipe[1], &byte, 1);
+        [[maybe_unused]] const auto wrote = ::write(pipe[1], &byte, 1);
       }
       ::_exit(7);  // the write ended: the signal was not let in
     }

@@ -17,8 +17,9 @@ shift 2
 
 export WINEPREFIX="$dir/prefix"
 export WINEDEBUG=-all
-# No .NET or HTML engine to install: the programs under test need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or HTML engine to install: the programs under test need neither. No menu builder: a
+# shortcut an installer makes stays in the prefix, out of the user's own desktop menus.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 
 case "$command" in
