@@ -4,15 +4,20 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "LiveApplication.h"
+#include "PreviewWindow.h"
 #include "SaverArguments.h"
+#include "SaverWindow.h"
+#include "UserLocale.h"
 #include "Utf16.h"
-#include "Win32Saver.h"
+#include "Win32Application.h"
 
 namespace {
 // As on every platform: output that could not be written is an error.
@@ -37,7 +42,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) utf8.push_back(velmira::Narrow(argv[i]));
   const std::vector<std::string_view> args(utf8.begin(), utf8.end());
   const velmira::TSaverArguments command = velmira::ParseSaverArguments(args);
-  velmira::TSaverMode mode = velmira::TSaverMode::Run;
+  std::unique_ptr<velmira::TWin32WindowSource> source;
   switch (command.Action) {
     case TAction::Help:
       return Written(TStream::Output, velmira::SaverUsageText(), 0);
@@ -54,14 +59,16 @@ int wmain(int argc, wchar_t** argv) {
       return 0;
     }
     case TAction::Preview:
-      mode = velmira::TSaverMode::Preview;
+      source = std::make_unique<velmira::TPreviewWindow>(WindowOf(command.Window));
       break;
     case TAction::Run:
+      source = std::make_unique<velmira::TSaverWindow>();
       break;
   }
-  velmira::TWin32Saver saver{GetModuleHandleW(nullptr), mode, WindowOf(command.Window)};
-  if (!saver.Initialize() || !saver.Create()) {
-    return Written(TStream::Error, "velmira: " + saver.Error() + "\n", 1);
-  }
-  return saver.Run();
+  velmira::TWin32Application back_end{GetModuleHandleW(nullptr), std::move(source)};
+  velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
+  const velmira::TEnding ending = application.Run();
+  if (!ending.Failure.empty())
+    return Written(TStream::Error, "velmira: " + ending.Failure + "\n", 1);
+  return ending.Code;
 }

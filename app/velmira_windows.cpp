@@ -2,12 +2,17 @@
 // velmira_windows.cpp: the program on Windows: the star field in its window until it is closed.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "Dpi.h"
+#include "LiveApplication.h"
+#include "MainWindow.h"
+#include "UserLocale.h"
 #include "Utf16.h"
 #include "Win32Application.h"
 
@@ -41,9 +46,12 @@ int wmain(int argc, wchar_t** argv) {
     case TAction::Run:
       break;
   }
-  velmira::TWin32Application application{GetModuleHandleW(nullptr)};
-  if (!application.Initialize() || !application.CreateMainForm()) {
-    return Written(TStream::Error, "velmira: " + application.Error() + "\n", 1);
-  }
-  return application.Run();
+  velmira::TWin32Application back_end{
+      GetModuleHandleW(nullptr),
+      std::make_unique<velmira::TMainWindow>(velmira::ScaleFromEnvironment())};
+  velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
+  const velmira::TEnding ending = application.Run();
+  if (!ending.Failure.empty())
+    return Written(TStream::Error, "velmira: " + ending.Failure + "\n", 1);
+  return ending.Code;
 }

@@ -44,8 +44,9 @@ void Report(int /*signal*/) {
   n = Append(text, n, cxx_allocations.load());
   text[n++] = '\n';
   if (report_fd >= 0) {
-    (void)::pwrite(report_fd, text, static_cast<std::size_t>(n), 0);
-    (void)::ftruncate(report_fd, n);
+    // A handler can only give up: a fortified build will not let the results be ignored.
+    if (::pwrite(report_fd, text, static_cast<std::size_t>(n), 0) < 0) return;
+    if (::ftruncate(report_fd, n) != 0) return;
   }
 }
 

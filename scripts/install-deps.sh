@@ -14,8 +14,11 @@ packages=(
   librsvg2-bin
   libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo wayland-protocols
 )
-# GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests.
-windows=(g++-mingw-w64-x86-64 icoutils googletest wine wine64 xvfb python3)
+# GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests; Xephyr gives
+# Wine two monitors; makensis and wixl make the installers, whose test looks for the window with
+# xwininfo.
+windows=(g++-mingw-w64-x86-64 icoutils googletest wine wine64 xvfb xserver-xephyr python3 nsis wixl
+  x11-utils)
 for group in "$@"; do
   case "$group" in
     --windows) packages+=("${windows[@]}") ;;
@@ -27,7 +30,7 @@ for group in "$@"; do
         weston sway cage grim xwayland mutter dbus libglib2.0-bin binutils
         gifsicle imagemagick
         xscreensaver libfaketime
-        dpkg-dev file lintian mandoc man-db appstream desktop-file-utils
+        dpkg-dev file lintian mandoc man-db appstream desktop-file-utils devscripts
       ) ;;
     --measure) packages+=(xscreensaver-data-extra strace) ;;
     --lint) packages+=(clang-format clang-tidy) ;;

@@ -15,6 +15,9 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows -j "$jobs" --output-on-failure --timeout 600
+# The packages a Windows user gets: the ZIP, the NSIS setup and the MSI (Windows.Installers
+# checked them above), made into build-windows/packages/.
+cpack --config build-windows/CPackConfig.cmake -B build-windows/packages >/dev/null
 
 echo "== pass 2 of 4: optimised build (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \

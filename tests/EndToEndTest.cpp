@@ -414,14 +414,6 @@ void PrintTo(const TStopped& stopped, std::ostream* out) {
 
 class StoppedServerTest : public EndToEndTest, public ::testing::WithParamInterface<TStopped> {};
 
-// The system call `pid` sleeps in, by number; -1 when it runs or cannot be read.
-long SleepingIn(int pid) {
-  std::ifstream in{"/proc/" + std::to_string(pid) + "/syscall"};
-  long number = -1;
-  if (!(in >> number)) return -1;
-  return number;
-}
-
 TEST_P(StoppedServerTest, EndsOnSigtermWithinASecond) {
   pid_ = test::StartProgram(
       kVelmira, GetParam().Args,
@@ -439,10 +431,10 @@ TEST_P(StoppedServerTest, EndsOnSigtermWithinASecond) {
   } stop{server_->Pid()};
   // Until it waits inside a request: in XCB's own poll (its wait between frames is a ppoll).
   const auto end = std::chrono::steady_clock::now() + 30s;
-  while (SleepingIn(pid_) != SYS_poll && std::chrono::steady_clock::now() < end) {
+  while (test::SleepingIn(pid_) != SYS_poll && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(20ms);
   }
-  EXPECT_EQ(SleepingIn(pid_), SYS_poll) << "never blocked in a request";
+  EXPECT_EQ(test::SleepingIn(pid_), SYS_poll) << "never blocked in a request";
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(Finish(1000), GetParam().Code) << Slurp(log_);
 }
@@ -476,10 +468,10 @@ TEST(ProgramWithAFullStandardError, EndsOnSigtermWhileItWaitsToSayAnError) {
   ASSERT_TRUE(window);
   observer.FreeGraphicsContextsOf(*window);  // an error to say, every frame
   const auto end = std::chrono::steady_clock::now() + 10s;
-  while (SleepingIn(pid) != SYS_write && std::chrono::steady_clock::now() < end) {
+  while (test::SleepingIn(pid) != SYS_write && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(20ms);
   }
-  EXPECT_EQ(SleepingIn(pid), SYS_write) << "never blocked in its write";
+  EXPECT_EQ(test::SleepingIn(pid), SYS_write) << "never blocked in its write";
   ::kill(pid, SIGTERM);
   EXPECT_EQ(test::WaitProgram(pid, 1000), 0);
   ::close(held);

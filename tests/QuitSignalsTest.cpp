@@ -32,17 +32,6 @@ std::array<int, 2> FullPipe() {
   return ends;
 }
 
-// Whether process `pid` sleeps in write(2).
-bool BlockedInWrite(int pid) {
-  std::ifstream call{"/proc/" + std::to_string(pid) + "/syscall"};
-  long number = -1;
-  call >> number;
-  std::ifstream status{"/proc/" + std::to_string(pid) + "/stat"};
-  std::string field;
-  for (int i = 0; i < 3; ++i) status >> field;  // pid, (name), state
-  return number == SYS_write && field == "S";
-}
-
 // A write that blocks for good inside a section ends at once on SIGTERM, as the program chose.
 TEST(LetSignalsIn, EndsAWriteThatBlocksAsTheProgramChose) {
   struct Case {
@@ -58,14 +47,14 @@ TEST(LetSignalsIn, EndsAWriteThatBlocksAsTheProgramChose) {
       const char byte = 0;
       {
         const TLetSignalsIn let_in;
-        (void)::write(pipe[1], &byte, 1);
+        [[maybe_unused]] const auto wrote = ::write(pipe[1], &byte, 1);
       }
       ::_exit(7);  // the write ended: the signal was not let in
     }
     bool blocked = false;
     for (int waited = 0; !blocked && waited < 30'000; ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      blocked = BlockedInWrite(pid);
+      blocked = test::SleepingIn(pid) == SYS_write;
     }
     EXPECT_TRUE(blocked);
     ::kill(pid, SIGTERM);

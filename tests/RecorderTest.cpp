@@ -122,16 +122,11 @@ int StartRecorder(const std::vector<std::string>& args, StandardOutput out,
   return pid;
 }
 
-// Whether process `pid` sleeps on its output.
+// Whether process `pid` sleeps on its output: asleep on a full pipe, in the write itself or in
+// the wait for room that comes before it.
 bool BlockedOnOutput(int pid) {
-  std::ifstream call{"/proc/" + std::to_string(pid) + "/syscall"};
-  long number = -1;
-  call >> number;
-  std::ifstream status{"/proc/" + std::to_string(pid) + "/stat"};
-  std::string field;
-  for (int i = 0; i < 3; ++i) status >> field;  // pid, (name), state
-  // Asleep on a full pipe: in the write itself, or in the wait for room that comes before it.
-  return (number == SYS_write || number == SYS_ppoll) && field == "S";
+  const long call = test::SleepingIn(pid);
+  return call == SYS_write || call == SYS_ppoll;
 }
 
 // A pipe whose ends are closed with the object; neither is inherited but as standard output.

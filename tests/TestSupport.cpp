@@ -116,6 +116,17 @@ std::vector<int> ProcessesWith(const std::string& variable) {
   return found;
 }
 
+long SleepingIn(int pid) {
+  std::ifstream status{"/proc/" + std::to_string(pid) + "/stat"};
+  std::string field;
+  for (int i = 0; i < 3; ++i) status >> field;  // pid, (name), state
+  if (field != "S") return -1;
+  std::ifstream call{"/proc/" + std::to_string(pid) + "/syscall"};
+  long number = -1;
+  if (!(call >> number)) return -1;
+  return number;
+}
+
 bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms) {
   const std::string prefix = std::filesystem::canonical(directory).string() + "/";
   for (int waited = 0; waited <= timeout_ms; waited += 2) {

@@ -39,6 +39,10 @@ int WaitProgram(int pid, int timeout_ms);
 // The processes whose environment holds `variable` ("NAME=value"), in increasing order.
 std::vector<int> ProcessesWith(const std::string& variable);
 
+// The system call process `pid` sleeps in, by number (SYS_write, SYS_poll, ...); -1 when it
+// runs, sleeps in none, or cannot be read.
+long SleepingIn(int pid);
+
 // Waits up to `timeout_ms` until process `pid` holds a file open inside `directory`.
 bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms);
 

@@ -1,30 +1,50 @@
 // SPDX-License-Identifier: MIT
 // Win32SaverTest.cpp: the screen saver's back end in real windows: a preview inside a parent
 // window and the saver over the whole desktop, each picture exactly the field scaled as on
-// every platform, what ends the saver and what does not, and a preview that ends with its
-// parent.
+// every platform, a field of its own on each monitor, what ends the saver and what does not,
+// and a preview that ends with its parent.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "LiveApplication.h"
 #include "Monitors.h"
+#include "PreviewWindow.h"
+#include "SaverWindow.h"
 #include "ScaledField.h"
-#include "Win32Saver.h"
+#include "UserLocale.h"
+#include "Win32Application.h"
 
 namespace velmira {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The picture the saver should show on a `width` × `height` client area: black, with the
-// field scaled onto each of `screens`.
-std::vector<std::uint32_t> Expected(const TBitmap& field, int width, int height,
-                                    const std::vector<TRect>& screens) {
+// velmira.scr as its switches make it: `source` in the one back end, in the live shell.
+template <class TSource>
+struct SaverApp {
+  explicit SaverApp(TSource* source)
+      : Source(source),
+        BackEnd(GetModuleHandleW(nullptr), std::unique_ptr<TWin32WindowSource>{source}),
+        App(BackEnd, UserNumberFormat()) {}
+  // True once something ended the saver.
+  bool Ending() { return App.Loop().Quitting(); }
+  TSource* Source;  // owned by BackEnd
+  TWin32Application BackEnd;
+  TLiveApplication App;
+};
+
+// Each `monitors[i]` of a `width` × `height` picture should show the field of `fields[i]`:
+// black, with that field scaled onto it.
+std::vector<std::uint32_t> Expected(const std::vector<const TBitmap*>& fields, int width,
+                                    int height, const std::vector<TRect>& monitors) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0);
   const TPixelPacking packing{0x00FF0000, 0x0000FF00, 0x000000FF};
-  for (const TRect s : screens) {
-    const TScaledField scaled{field.Width(), field.Height(), s.Right - s.Left, s.Bottom - s.Top};
-    scaled.PaintAll(field, packing,
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const TRect s = monitors[i];
+    const TScaledField scaled{512, 384, s.Right - s.Left, s.Bottom - s.Top};
+    scaled.PaintAll(*fields[i], packing,
                     pixels.data() + static_cast<std::ptrdiff_t>(s.Top) * width + s.Left, width);
   }
   return pixels;
@@ -35,48 +55,13 @@ struct Comparison {
   int Lit = 0;
 };
 
-Comparison Compare(const TScaledPresenter& shown, const std::vector<std::uint32_t>& expected) {
+Comparison Compare(const TWin32Presenter& shown, const std::vector<std::uint32_t>& expected) {
   Comparison c;
   for (int i = 0; i < shown.Width() * shown.Height(); ++i) {
     c.Differing += shown.Pixels()[i] != expected[static_cast<std::size_t>(i)] ? 1 : 0;
     c.Lit += shown.Pixels()[i] != 0 ? 1 : 0;
   }
   return c;
-}
-
-TEST(Win32ScaledPresenter, ShowsTheFieldOnEveryScreenAndAFramesDamageAsAWholePaintWould) {
-  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1000, 400, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(window, nullptr);
-  // Two monitors side by side: the field whole and centred on one, shrunk on the other.
-  const std::vector<TRect> screens{{0, 0, 600, 400}, {600, 0, 1000, 400}};
-  const auto shown = TScaledPresenter::Create(window, 1000, 400, 512, 384, screens);
-  ASSERT_TRUE(shown);
-  ASSERT_EQ(shown->Screens().size(), 2U);
-  EXPECT_EQ(shown->Screens()[0].Field.Scale(), 1);
-  EXPECT_EQ(shown->Screens()[1].Field.Scale(), 0);
-
-  TBitmap field{512, 384};
-  field.Fill({0, 0, 512, 384}, clBlack);
-  for (int i = 0; i < 60; ++i) field.SetPixel((i * 37) % 512, (i * 53) % 384, Grey(80 + i * 2));
-  std::vector<TPixelPos> damage;
-  field.TakeDamage(damage);
-  ASSERT_TRUE(shown->Present(&field, {}, true));
-  Comparison c = Compare(*shown, Expected(field, 1000, 400, screens));
-  EXPECT_EQ(c.Differing, 0);
-  EXPECT_GT(c.Lit, 60);
-
-  // A frame: some stars go, others come, one at each corner of the field.
-  for (int i = 0; i < 60; i += 2) field.SetPixel((i * 37) % 512, (i * 53) % 384, clBlack);
-  for (const TPixelPos p : {TPixelPos{0, 0}, TPixelPos{511, 0}, TPixelPos{0, 383},
-                            TPixelPos{511, 383}, TPixelPos{256, 192}}) {
-    field.SetPixel(p.X, p.Y, Grey(250));
-  }
-  ASSERT_FALSE(field.TakeDamage(damage));
-  ASSERT_TRUE(shown->Present(&field, damage, false));
-  c = Compare(*shown, Expected(field, 1000, 400, screens));
-  EXPECT_EQ(c.Differing, 0);
-  DestroyWindow(window);
 }
 
 // A top-level window of the test's own, as the Control Panel's little screen is one of its own.
@@ -102,10 +87,10 @@ class PreviewHost {
 TEST(Win32SaverPreview, FillsItsParentWithTheFieldShrunkAndEndsWhenTheParentGoes) {
   PreviewHost host{152, 112};  // the size of the Control Panel's preview
   ASSERT_NE(host.Window(), nullptr);
-  TWin32Saver saver{GetModuleHandleW(nullptr), TSaverMode::Preview, host.Window()};
-  ASSERT_TRUE(saver.Initialize()) << saver.Error();
-  ASSERT_TRUE(saver.Create()) << saver.Error();
-  HWND child = saver.Window();
+  SaverApp<TPreviewWindow> saver{new TPreviewWindow{host.Window()}};
+  const TEnding opened = saver.App.Open();
+  ASSERT_TRUE(opened.Failure.empty()) << opened.Failure;
+  HWND child = saver.BackEnd.Window();
   EXPECT_EQ(GetParent(child), host.Window());
   EXPECT_NE(static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE)) & WS_CHILD, 0U);
   RECT client{};
@@ -113,38 +98,39 @@ TEST(Win32SaverPreview, FillsItsParentWithTheFieldShrunkAndEndsWhenTheParentGoes
   EXPECT_EQ(client.right, 152);
   EXPECT_EQ(client.bottom, 112);
 
-  saver.Run(1100ms);
+  EXPECT_EQ(saver.App.Run(1100ms).Code, 0);
   EXPECT_FALSE(saver.Ending());
-  EXPECT_GE(saver.MainForm()->PointCount, 15 * 100);
-  const TScaledPresenter& shown = *saver.Presenter();
+  TMainForm& form = saver.App.MainForm();
+  EXPECT_GE(form.PointCount, 15 * 100);
+  const TWin32Presenter& shown = *saver.BackEnd.Presenter();
   ASSERT_EQ(shown.Width(), 152);
   ASSERT_EQ(shown.Height(), 112);
-  EXPECT_EQ(shown.Screens()[0].Field.Scale(), 0) << "shrunk";
-  const Comparison c = Compare(
-      shown, Expected(*saver.MainForm()->RenderAreaImage.Picture(), 152, 112, {{0, 0, 152, 112}}));
+  const Comparison c =
+      Compare(shown, Expected({form.RenderAreaImage.Picture()}, 152, 112, {{0, 0, 152, 112}}));
   EXPECT_EQ(c.Differing, 0);
   EXPECT_GT(c.Lit, 10);
 
   DestroyWindow(host.Window());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(saver.Run(5s), 0);
+  EXPECT_EQ(saver.App.Run(5s).Code, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-  EXPECT_EQ(saver.Window(), nullptr);
+  EXPECT_EQ(saver.BackEnd.Window(), nullptr);
 }
 
 TEST(Win32SaverPreview, RefusesAParentThatIsNoWindow) {
-  TWin32Saver saver{GetModuleHandleW(nullptr), TSaverMode::Preview, nullptr};
-  ASSERT_TRUE(saver.Initialize()) << saver.Error();
-  EXPECT_FALSE(saver.Create());
-  EXPECT_EQ(saver.Error().rfind("cannot read the preview window: ", 0), 0U) << saver.Error();
+  SaverApp<TPreviewWindow> saver{new TPreviewWindow{nullptr}};
+  const TEnding opened = saver.App.Open();
+  EXPECT_FALSE(opened.Unreachable);
+  EXPECT_EQ(opened.Code, 1);
+  EXPECT_EQ(opened.Failure.rfind("cannot read the preview window: ", 0), 0U) << opened.Failure;
 }
 
 class Win32SaverRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(saver_.Initialize()) << saver_.Error();
-    ASSERT_TRUE(saver_.Create()) << saver_.Error();
-    window_ = saver_.Window();
+    const TEnding opened = saver_.App.Open();
+    ASSERT_TRUE(opened.Failure.empty()) << opened.Failure;
+    window_ = saver_.BackEnd.Window();
     ASSERT_NE(GetCursorPos(&start_), FALSE);
     ScreenToClient(window_, &start_);
   }
@@ -155,7 +141,7 @@ class Win32SaverRunTest : public ::testing::Test {
     SendMessageW(window_, message, wparam, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   }
 
-  TWin32Saver saver_{GetModuleHandleW(nullptr), TSaverMode::Run, nullptr};
+  SaverApp<TSaverWindow> saver_{new TSaverWindow{}};
   HWND window_ = nullptr;
   POINT start_{};
 };
@@ -173,20 +159,62 @@ TEST_F(Win32SaverRunTest, CoversTheDesktopOnTopWithTheFieldOnEachMonitorAtAWhole
   EXPECT_NE(style & WS_POPUP, 0U);
   EXPECT_EQ(style & WS_CAPTION, 0U);
 
-  saver_.Run(1100ms);
+  EXPECT_EQ(saver_.App.Run(1100ms).Code, 0);
   ASSERT_FALSE(saver_.Ending()) << "nothing that ends the saver happened";
-  const TScaledPresenter& shown = *saver_.Presenter();
+  const TWin32Presenter& shown = *saver_.BackEnd.Presenter();
   const std::vector<TRect> monitors = MonitorsOn(desktop);
-  ASSERT_EQ(shown.Screens().size(), monitors.size());
-  for (const auto& s : shown.Screens()) {
-    const int expected =
-        std::min((s.Area.Right - s.Area.Left) / 512, (s.Area.Bottom - s.Area.Top) / 384);
-    EXPECT_EQ(s.Field.Scale(), std::max(expected, 0));
+  ASSERT_EQ(saver_.Source->Monitors().size(), monitors.size());
+  std::vector<const TBitmap*> fields{saver_.App.MainForm().RenderAreaImage.Picture()};
+  for (const auto& more : saver_.Source->MoreFields()) {
+    fields.push_back(more->MainForm().RenderAreaImage.Picture());
   }
-  const Comparison c = Compare(shown, Expected(*saver_.MainForm()->RenderAreaImage.Picture(),
-                                               shown.Width(), shown.Height(), monitors));
+  const Comparison c = Compare(shown, Expected(fields, shown.Width(), shown.Height(), monitors));
   EXPECT_EQ(c.Differing, 0);
   EXPECT_GT(c.Lit, 40);
+}
+
+TEST(Win32SaverRun, EachMonitorShowsAFieldOfItsOwnAtItsOwnScale) {
+  // Two monitors side by side on the test's one screen, as the saver would be given them: the
+  // field once over on the left, shrunk on the right.
+  const RECT desktop = VirtualScreen();
+  const int width = desktop.right - desktop.left;
+  const int height = desktop.bottom - desktop.top;
+  const std::vector<TRect> monitors{{0, 0, width - 400, height}, {width - 400, 0, width, 300}};
+  SaverApp<TSaverWindow> saver{new TSaverWindow{monitors}};
+  const TEnding opened = saver.App.Open();
+  ASSERT_TRUE(opened.Failure.empty()) << opened.Failure;
+  ASSERT_EQ(saver.Source->MoreFields().size(), 1U);
+  TMonitorField& right = *saver.Source->MoreFields()[0];
+  EXPECT_EQ(right.Area().Left, monitors[1].Left);
+  EXPECT_EQ(right.Area().Bottom, monitors[1].Bottom);
+  TMainForm& left = saver.App.MainForm();
+  EXPECT_NE(saver.App.RunTime().Random.SeedMix, right.RunTime().Random.SeedMix);
+
+  EXPECT_EQ(saver.App.Run(1100ms).Code, 0);
+  ASSERT_FALSE(saver.Ending());
+  // Both ran at the frame rate, in the one wait.
+  EXPECT_GE(left.PointCount, 15 * 100);
+  EXPECT_GE(right.MainForm().PointCount, left.PointCount - 100);
+  EXPECT_LE(right.MainForm().PointCount, left.PointCount + 100);
+
+  ASSERT_NE(left.RenderAreaImage.Picture(), nullptr);
+  ASSERT_NE(right.MainForm().RenderAreaImage.Picture(), nullptr) << "never drawn";
+  const TBitmap& left_field = *left.RenderAreaImage.Picture();
+  const TBitmap& right_field = *right.MainForm().RenderAreaImage.Picture();
+  const TWin32Presenter& shown = *saver.BackEnd.Presenter();
+  const Comparison c =
+      Compare(shown, Expected({&left_field, &right_field}, width, height, monitors));
+  EXPECT_EQ(c.Differing, 0);
+
+  // Born in the same milliseconds, the stars of the two fields are not the same: the newest
+  // fifteen of each (the older ones may still be the ones every field starts with).
+  int same = 0;
+  for (std::size_t i = StarCount - 15; i < StarCount; ++i) {
+    const TStarPoint a = left.Stars[i];
+    const TStarPoint b = right.MainForm().Stars[i];
+    same += a.X == b.X && a.Y == b.Y ? 1 : 0;
+  }
+  EXPECT_LE(same, 1) << "the same field twice";
 }
 
 TEST_F(Win32SaverRunTest, AMoveOfAFewPixelsOrNoneGoesOnAndAFurtherOneEndsIt) {
@@ -194,13 +222,13 @@ TEST_F(Win32SaverRunTest, AMoveOfAFewPixelsOrNoneGoesOnAndAFurtherOneEndsIt) {
     SendAt(WM_MOUSEMOVE, p.x, p.y);
     EXPECT_FALSE(saver_.Ending()) << p.x << ", " << p.y;
   }
-  saver_.Run(200ms);
+  EXPECT_EQ(saver_.App.Run(200ms).Code, 0);
   ASSERT_FALSE(saver_.Ending());
   SendAt(WM_MOUSEMOVE, 0, 9);
   EXPECT_TRUE(saver_.Ending());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(saver_.Run(5s), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "through the message queue";
+  EXPECT_EQ(saver_.App.Run(5s).Code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
 TEST(Win32SaverRun, EndsOnAnyKeyOrButtonAndWhenItLosesActivation) {
@@ -216,14 +244,14 @@ TEST(Win32SaverRun, EndsOnAnyKeyOrButtonAndWhenItLosesActivation) {
         Case{"extra", WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1)},
         Case{"deactivated", WM_ACTIVATE, WA_INACTIVE},
         Case{"another program", WM_ACTIVATEAPP, FALSE}}) {
-    TWin32Saver saver{GetModuleHandleW(nullptr), TSaverMode::Run, nullptr};
-    ASSERT_TRUE(saver.Initialize()) << saver.Error();
-    ASSERT_TRUE(saver.Create()) << saver.Error();
-    saver.Run(100ms);
+    SaverApp<TSaverWindow> saver{new TSaverWindow{}};
+    const TEnding opened = saver.App.Open();
+    ASSERT_TRUE(opened.Failure.empty()) << opened.Failure;
+    EXPECT_EQ(saver.App.Run(100ms).Code, 0);
     ASSERT_FALSE(saver.Ending()) << c.Name;
-    SendMessageW(saver.Window(), c.Message, c.Wparam, 0);
+    SendMessageW(saver.BackEnd.Window(), c.Message, c.Wparam, 0);
     EXPECT_TRUE(saver.Ending()) << c.Name;
-    EXPECT_EQ(saver.Run(5s), 0) << c.Name;
+    EXPECT_EQ(saver.App.Run(5s).Code, 0) << c.Name;
   }
 }
 

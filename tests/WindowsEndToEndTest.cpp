@@ -109,6 +109,66 @@ TEST_F(WindowsEndToEndTest, WritesTheTitlesDecimalSeparatorAsTheUsersRegionalSet
   EXPECT_EQ(Finish(), 0);
 }
 
+// What a picture of the client area at a whole `scale` holds: the margin all `margin` (the
+// surface at (8, 8) and 512 × 384, scaled), every pixel of the surface an s × s block of one
+// grey, and some of them lit.
+void ExpectTheSurfaceInBlocksInsideTheMargin(const std::vector<std::uint32_t>& pixels, int width,
+                                             int height, int scale, std::uint32_t margin) {
+  ASSERT_EQ(width, 529 * scale);
+  ASSERT_EQ(height, 401 * scale);
+  int margin_wrong = 0;
+  int broken_blocks = 0;
+  int not_grey = 0;
+  int lit_blocks = 0;
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = at(x, y);
+      const int cx = x / scale;
+      const int cy = y / scale;
+      if (cx < 8 || cx >= 520 || cy < 8 || cy >= 392) {
+        margin_wrong += p != margin ? 1 : 0;
+        continue;
+      }
+      if ((p >> 16U) != (p & 0xFFU) || ((p >> 8U) & 0xFFU) != (p & 0xFFU)) ++not_grey;
+      if (x % scale != 0 || y % scale != 0) continue;
+      for (int dy = 0; dy < scale; ++dy) {
+        for (int dx = 0; dx < scale; ++dx) broken_blocks += at(x + dx, y + dy) != p ? 1 : 0;
+      }
+      lit_blocks += p != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(margin_wrong, 0) << "the margin in the button face";
+  EXPECT_EQ(broken_blocks, 0) << "every pixel a block of one colour";
+  EXPECT_EQ(not_grey, 0);
+  EXPECT_GT(lit_blocks, 20) << "stars shown";
+}
+
+TEST_F(WindowsEndToEndTest, AtTwiceTheDesktopsDpiTheWindowIsTwiceAsLargeUnlessTheScaleIsFixed) {
+  const RegistryChange dpi{R"(HKCU\Control Panel\Desktop)", "LogPixels", "192", "REG_DWORD"};
+  ASSERT_TRUE(dpi.Set());
+  const RegistryChange face{kColours, "ButtonFace", "212 208 200"};
+  ASSERT_TRUE(face.Set());
+  struct Run {
+    std::vector<std::string> Env;
+    int Scale;
+  };
+  for (const Run& run : {Run{{"VELMIRA_SCALE"}, 2}, Run{{"VELMIRA_SCALE=1"}, 1}}) {
+    const Window w = StartWatched(kWineEnv, {"run", kWineDir, kExe}, run.Env, 30s);
+    ASSERT_NE(w, 0U);
+    std::this_thread::sleep_for(1500ms);
+    int width = 0;
+    int height = 0;
+    const auto pixels = observer_->Capture(w, width, height);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height);
+    test::WriteRgbPng(dir_.Path() + "/scale-" + std::to_string(run.Scale) + ".png", pixels, width,
+                      height);
+    ExpectTheSurfaceInBlocksInsideTheMargin(pixels, width, height, run.Scale, kButtonFace);
+    observer_->RequestClose(w);
+    EXPECT_EQ(Finish(), 0);
+  }
+}
+
 TEST(WindowsProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   auto result = RunInWine({kExe, "--version"});
   EXPECT_EQ(result.ExitCode, 0);

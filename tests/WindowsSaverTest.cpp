@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // WindowsSaverTest.cpp: the real velmira.scr under Wine on the test run's Windows desktop,
 // watched from outside through X11: the saver over the whole screen, on top, with the cursor
-// hidden and the field twice over in square blocks, and what ends it; a preview in another
-// program's window that ends with that window; the settings box; refused switches.
+// hidden and the field twice over in square blocks, and what ends it; a field of its own on each
+// of two monitors; a preview in another program's window that ends with that window; the
+// settings box; refused switches.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -207,6 +208,69 @@ TEST_F(WindowsSaverTest, SettingsSayThereAreNoneInABoxOwnedByTheGivenWindow) {
   observer_->RequestClose(box);
   EXPECT_EQ(FinishWatched(10'000), 0);
   EXPECT_EQ(host.Finish(), 0);
+}
+
+// The saver on a desktop of two monitors: 1280 × 1024 and, right of it, 1024 × 768.
+class WindowsSaverTwoMonitorsTest : public test::WatchedProgramTest {
+ protected:
+  WindowsSaverTwoMonitorsTest() : WatchedProgramTest("velmira.scr", "wine-saver-monitors") {}
+  void SetUp() override {
+    const std::string display = test::WineDisplay(test::kWineTwoMonitorsDir);
+    ASSERT_FALSE(display.empty()) << "no Wine environment in " << test::kWineTwoMonitorsDir;
+    Watch(display);
+  }
+};
+
+// Started together, the monitors' fields differ: each monitor has a generator of its own. (Every
+// field starts from the same stars, so they are compared once those have all given way to new
+// ones, after a star's life of 100 frames.)
+TEST_F(WindowsSaverTwoMonitorsTest, EachMonitorShowsAFieldOfItsOwnAtTwiceItsSize) {
+  observer_->MovePointer(640, 512);
+  const Window w = StartWatched(kWineEnv, {"run", test::kWineTwoMonitorsDir, kScr, "/s"}, {}, 30s);
+  ASSERT_NE(w, 0U);
+  std::this_thread::sleep_for(6s);
+  int width = 0;
+  int height = 0;
+  const auto pixels = observer_->Capture(w, width, height);
+  ASSERT_EQ(width, 2304);
+  ASSERT_EQ(height, 1024);
+  test::WriteRgbPng(dir_.Path() + "/saver.png", pixels, width, height);
+  // Each field twice over: centred on the left monitor, filling the right one.
+  const int lefts[] = {(1280 - 1024) / 2, 1280};
+  const int tops[] = {(1024 - 768) / 2, 0};
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+  int lit[2] = {0, 0};
+  int shared = 0;
+  int broken_blocks = 0;
+  for (int y = 0; y < 384; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      bool on[2] = {false, false};
+      for (int m = 0; m < 2; ++m) {
+        const int dx = lefts[m] + 2 * x;
+        const int dy = tops[m] + 2 * y;
+        const std::uint32_t p = at(dx, dy);
+        if (at(dx + 1, dy) != p || at(dx, dy + 1) != p || at(dx + 1, dy + 1) != p) ++broken_blocks;
+        on[m] = p != 0;
+        lit[m] += on[m] ? 1 : 0;
+      }
+      shared += on[0] && on[1] ? 1 : 0;
+    }
+  }
+  int lit_outside = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int m = x < 1280 ? 0 : 1;
+      const bool inside = x >= lefts[m] && x < lefts[m] + 1024 && y >= tops[m] && y < tops[m] + 768;
+      lit_outside += !inside && at(x, y) != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(broken_blocks, 0) << "every field pixel a square of one colour";
+  EXPECT_EQ(lit_outside, 0) << "black around the fields";
+  EXPECT_GT(lit[0], 40);
+  EXPECT_GT(lit[1], 40);
+  EXPECT_LT(shared * 4, std::min(lit[0], lit[1])) << "the same field on both monitors";
+  observer_->Chord({XK_a});
+  EXPECT_EQ(FinishWatched(10'000), 0);
 }
 
 TEST(WindowsSaverSwitches, AnswerVersionAndRefuseWhatIsNoSwitchAsTheProgramDoes) {

@@ -49,3 +49,11 @@ target_link_options(saver_preview_host PRIVATE -static)
 add_test(NAME Windows.SaverResources
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/check-windows-program.py"
           $<TARGET_FILE:velmira_saver> "${PROJECT_VERSION}" "${CMAKE_OBJDUMP}")
+
+# The packages a Windows user gets (cpack): the ZIP's listing, and each installer run silently
+# in a Wine prefix of its own, its program started from where it was installed, and removed.
+add_test(NAME Windows.Installers
+  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/check-windows-installers.py"
+          "${PROJECT_BINARY_DIR}/CPackConfig.cmake" "${wine_env}"
+          "${CMAKE_CURRENT_BINARY_DIR}/installers-check" "${PROJECT_VERSION}" "${CMAKE_OBJDUMP}")
+set_tests_properties(Windows.Installers PROPERTIES TIMEOUT 900)

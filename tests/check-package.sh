@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes the Debian package from a build folder into a scratch folder, unpacks it into a scratch
-# root, and checks that everything a user gets is there and works, and that lintian finds no
-# error in it.
+# root, and checks that everything a user gets is there and works, built hardened, and that
+# lintian finds no error in it.
 # usage: check-package.sh BUILD_DIR SCRATCH_DIR VERSION
 set -euo pipefail
 build=$1 scratch=$2 version=$3
@@ -58,6 +58,11 @@ for size in 16 32 48 64 128 256; do
   [ -f "$icon" ] || fail "the $size-pixel icon is missing"
   file "$icon" | grep -q "$size x $size" || fail "the $size-pixel icon is $(file -b "$icon")"
 done
+
+# Built hardened as Debian builds its packages. Control-flow protection is compiled in, but
+# Debian 12's C library start files carry no CET note, so the linked programs cannot claim it.
+hardening-check --nocfprotection --quiet "$root/usr/bin/velmira" "$root/usr/bin/velmira-record" ||
+  fail "velmira or velmira-record is not hardened"
 
 [ "$("$root/usr/bin/velmira" --version)" = "velmira $version" ] || fail "velmira --version"
 [ "$("$root/usr/bin/velmira-record" --version)" = "velmira-record $version" ] ||

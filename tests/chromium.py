@@ -50,7 +50,8 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
 
 class Connection:
-    """One DevTools WebSocket: calls, and the events that arrive meanwhile."""
+    """One DevTools WebSocket: calls, and the events that arrive meanwhile. The WebDriver BiDi
+    session of firefox.py is the same but for how an answer says it failed (`error_of`)."""
 
     def __init__(self, url):
         self.ws = websocket.create_connection(url, timeout=30, suppress_origin=True)
@@ -63,10 +64,15 @@ class Connection:
         while True:
             message = json.loads(self.ws.recv())
             if message.get("id") == self.last_id:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
+                error = self.error_of(message)
+                if error is not None:
+                    raise RuntimeError(f"{method}: {error}")
                 return message.get("result", {})
             self.events.append(message)
+
+    @staticmethod
+    def error_of(message):
+        return message.get("error")
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,

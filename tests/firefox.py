@@ -13,31 +13,18 @@ import time
 
 import websocket  # Debian: python3-websocket
 
+import chromium
 from chromium import remove_profile
 
 
-class Connection:
+class Connection(chromium.Connection):
     """The BiDi session's WebSocket: commands, and the events that arrive meanwhile."""
 
-    def __init__(self, url):
-        self.ws = websocket.create_connection(url, timeout=30, suppress_origin=True)
-        self.last_id = 0
-        self.events = []
-
-    def call(self, method, **params):
-        self.last_id += 1
-        self.ws.send(json.dumps({"id": self.last_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == self.last_id:
-                if message.get("type") == "error":
-                    raise RuntimeError(f"{method}: {message.get('error')}: "
-                                       f"{message.get('message')}")
-                return message.get("result", {})
-            self.events.append(message)
-
-    def close(self):
-        self.ws.close()
+    @staticmethod
+    def error_of(message):
+        if message.get("type") != "error":
+            return None
+        return f"{message.get('error')}: {message.get('message')}"
 
 
 class Browser:

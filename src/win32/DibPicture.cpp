@@ -12,8 +12,7 @@ static_assert(sizeof(RGNDATAHEADER) % sizeof(RECT) == 0);
 constexpr std::size_t kHeaderRects = sizeof(RGNDATAHEADER) / sizeof(RECT);
 }  // namespace
 
-std::unique_ptr<TDibPicture> TDibPicture::Create(HWND window, int width, int height,
-                                                 std::size_t boxes) {
+std::unique_ptr<TDibPicture> TDibPicture::Create(HWND window, int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = std::max(width, 1);
@@ -30,12 +29,12 @@ std::unique_ptr<TDibPicture> TDibPicture::Create(HWND window, int width, int hei
     return nullptr;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
-  return std::unique_ptr<TDibPicture>{new TDibPicture{window, width, height, dc, bitmap, old,
-                                                      static_cast<std::uint32_t*>(bits), boxes}};
+  return std::unique_ptr<TDibPicture>{
+      new TDibPicture{window, width, height, dc, bitmap, old, static_cast<std::uint32_t*>(bits)}};
 }
 
 TDibPicture::TDibPicture(HWND window, int width, int height, HDC dc, HBITMAP bitmap, HGDIOBJ old,
-                         std::uint32_t* pixels, std::size_t boxes)
+                         std::uint32_t* pixels)
     : window_(window),
       width_(width),
       height_(height),
@@ -43,7 +42,11 @@ TDibPicture::TDibPicture(HWND window, int width, int height, HDC dc, HBITMAP bit
       bitmap_(bitmap),
       old_(old),
       pixels_(pixels) {
-  region_.reserve(kHeaderRects + boxes);
+  region_.reserve(kHeaderRects);
+}
+
+void TDibPicture::Reserve(std::size_t boxes) {
+  region_.reserve(region_.capacity() + boxes);
 }
 
 TDibPicture::~TDibPicture() {
@@ -56,7 +59,7 @@ bool TDibPicture::InvalidateAll() {
   return InvalidateRect(window_, nullptr, FALSE) != FALSE;
 }
 
-bool TDibPicture::Invalidate(std::span<const TRect> boxes) {
+bool TDibPicture::Invalidate(std::span<const TRect> boxes, int dx, int dy) {
   if (boxes.empty()) return true;
   // One region of every box, invalidated at once: each invalidation is a trip to the window
   // manager's side of the system.
@@ -65,7 +68,7 @@ bool TDibPicture::Invalidate(std::span<const TRect> boxes) {
   RECT* rects = region_.data() + kHeaderRects;
   RECT bounds{width_, height_, 0, 0};
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const TRect r = boxes[i];
+    const TRect r{boxes[i].Left + dx, boxes[i].Top + dy, boxes[i].Right + dx, boxes[i].Bottom + dy};
     rects[i] = {r.Left, r.Top, r.Right, r.Bottom};
     bounds = {std::min<LONG>(bounds.left, r.Left), std::min<LONG>(bounds.top, r.Top),
               std::max<LONG>(bounds.right, r.Right), std::max<LONG>(bounds.bottom, r.Bottom)};

@@ -22,9 +22,8 @@ class TDibPicture {
   // A DIB section of 32 bits with BI_RGB holds blue in the low byte.
   static constexpr TPixelPacking kPacking{0x00FF0000, 0x0000FF00, 0x000000FF};
 
-  // Null, with GetLastError(), when GDI cannot make it. `boxes` is the most boxes one
-  // Invalidate is given.
-  static std::unique_ptr<TDibPicture> Create(HWND window, int width, int height, std::size_t boxes);
+  // All black at first. Null, with GetLastError(), when GDI cannot make it.
+  static std::unique_ptr<TDibPicture> Create(HWND window, int width, int height);
   ~TDibPicture();
   TDibPicture(const TDibPicture&) = delete;
   TDibPicture& operator=(const TDibPicture&) = delete;
@@ -38,15 +37,18 @@ class TDibPicture {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  // All of the window, or the boxes, to be painted; false, with GetLastError(), if refused.
+  // Room for `boxes` more boxes in one Invalidate, made before the frames come.
+  void Reserve(std::size_t boxes);
+  // All of the window, or the boxes moved by `dx`, `dy`, to be painted; false, with
+  // GetLastError(), if refused.
   bool InvalidateAll();
-  bool Invalidate(std::span<const TRect> boxes);
+  bool Invalidate(std::span<const TRect> boxes, int dx = 0, int dy = 0);
   // WM_PAINT: the invalid part of the window from the picture.
   void Paint();
 
  private:
   TDibPicture(HWND window, int width, int height, HDC dc, HBITMAP bitmap, HGDIOBJ old,
-              std::uint32_t* pixels, std::size_t boxes);
+              std::uint32_t* pixels);
 
   HWND window_;
   int width_;

@@ -18,7 +18,6 @@ class TMessageWait {
  public:
   // False when Windows made no timer to wait on.
   bool Valid() const { return timer_.Valid(); }
-  bool HighResolution() const { return timer_.HighResolution(); }
 
   // TLiveWindow::WaitAndDispatch for `loop`.
   void WaitAndDispatch(TLiveLoop& loop, std::optional<TClockTime> until);

@@ -38,4 +38,14 @@ std::vector<TRect> MonitorsOn(const RECT& virtual_screen) {
   return rects;
 }
 
+std::uint64_t PlaceOf(TRect monitor) {
+  const auto field = [](int value, unsigned shift) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(value)) << shift;
+  };
+  // Four 16-bit fields: a monitor's sides never reach 32768 pixels from the virtual screen's
+  // corner. The right and bottom sides are never both 0, so neither is the place.
+  return field(monitor.Left, 48) | field(monitor.Top, 32) | field(monitor.Right, 16) |
+         field(monitor.Bottom, 0);
+}
+
 }  // namespace velmira

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "Components.h"
@@ -15,5 +16,8 @@ RECT VirtualScreen();
 // Each monitor's rectangle relative to the virtual screen's top left corner; the whole virtual
 // screen as one monitor when Windows lists none.
 std::vector<TRect> MonitorsOn(const RECT& virtual_screen);
+// What tells a monitor's place from every other's (its rectangle, never 0), for its field's
+// seed.
+std::uint64_t PlaceOf(TRect monitor);
 
 }  // namespace velmira

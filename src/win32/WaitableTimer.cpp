@@ -11,7 +11,6 @@ constexpr DWORD kHighResolution = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RES
 
 TWaitableTimer::TWaitableTimer() {
   handle_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
-  high_resolution_ = handle_ != nullptr;
   // Older Windows refuses the flag: an ordinary timer then.
   if (handle_ == nullptr) handle_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
 }

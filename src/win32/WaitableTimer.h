@@ -21,14 +21,12 @@ class TWaitableTimer {
 
   // False when no timer could be made.
   bool Valid() const { return handle_ != nullptr; }
-  bool HighResolution() const { return high_resolution_; }
   HANDLE Handle() const { return handle_; }
   // Signals once, `delay` from now; false if Windows refused.
   bool SetIn(std::chrono::nanoseconds delay);
 
  private:
   HANDLE handle_ = nullptr;
-  bool high_resolution_ = false;
 };
 
 }  // namespace velmira

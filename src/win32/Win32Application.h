@@ -1,48 +1,36 @@
 // SPDX-License-Identifier: MIT
-// Win32Application.h: the live back end on Windows: a window on the Win32 API that shows a form
-// and its image, driven by the core's live loop on the one user-interface thread. It sleeps in
-// MsgWaitForMultipleObjectsEx on a waitable timer set to the loop's next deadline, translates
-// messages into calls on the form and the loop, and presents through a DIB section.
+// Win32Application.h: the live back end on Windows, on the Win32 API, for every kind of window
+// its window source gives. It sleeps in MsgWaitForMultipleObjectsEx on a waitable timer set to
+// the loop's next deadline, hands messages to the source, presents through a DIB section, and
+// ends when the window goes or the session ends.
 #pragma once
 
 #include <windows.h>
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "LiveLoop.h"
-#include "MainForm_unit.h"
+#include "LiveApplication.h"
 #include "MessageWait.h"
-#include "RunTime.h"
 #include "Win32Presenter.h"
 #include "WindowProcedure.h"
+#include "WindowSource.h"
 
 namespace velmira {
 
-class TWin32Application final : public TLiveWindow {
+class TWin32Application final : public TLiveBackEnd {
  public:
-  explicit TWin32Application(HINSTANCE instance);
+  TWin32Application(HINSTANCE instance, std::unique_ptr<TWin32WindowSource> source);
   ~TWin32Application() override;
   TWin32Application(const TWin32Application&) = delete;
   TWin32Application& operator=(const TWin32Application&) = delete;
   TWin32Application(TWin32Application&&) = delete;
   TWin32Application& operator=(TWin32Application&&) = delete;
 
-  // Makes the timer and registers the window class; false, with Error(), if Windows refuses.
-  bool Initialize();
-  // Creates and shows the main window for the form; false, with Error(), if Windows refuses.
-  bool CreateMainForm();
-  // Runs until the window is closed, the session ends or `limit` has passed. Returns the exit
-  // code.
-  int Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
-
-  const std::string& Error() const { return error_; }
-  TMainForm* MainForm() { return form_.get(); }
-  HWND Window() const { return window_; }
-  const TWin32Presenter* Presenter() const { return presenter_.get(); }
-  bool HighResolutionTimer() const { return wait_.HighResolution(); }
+  // TLiveBackEnd: the timer and the window class; the source's window for the form.
+  TOutcome Connect() override;
+  TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
+  std::uint64_t SeedSalt() const override { return source_->SeedSalt(); }
 
   // TLiveWindow.
   void WaitAndDispatch(std::optional<TClockTime> until) override;
@@ -51,20 +39,29 @@ class TWin32Application final : public TLiveWindow {
   std::string FailureText() const override;
   void Report(std::string_view line) override;
 
+  // For the window source while it makes its window: a window of the class, with `frame` in
+  // screen coordinates (or its parent's client area); null, with GetLastError(), if refused.
+  HWND MakeWindow(DWORD ex_style, DWORD style, const RECT& frame, HWND parent,
+                  const std::wstring& caption);
+  // A picture of `width` × `height` for the window, in place of any before; null, with
+  // GetLastError(), if refused.
+  TWin32Presenter* MakePicture(int width, int height);
+  // "`what`: " and Windows' last error, as a failure.
+  static TOutcome Failed(const char* what);
+
+  HWND Window() const { return window_; }
+  TWin32Presenter* Presenter() const { return presenter_.get(); }
+
  private:
   template <class TOwner>
   friend LRESULT CALLBACK ForwardToOwner(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
-  bool Failed(const char* what);
 
   HINSTANCE instance_;
-  std::string error_;
-  TSystemClock clock_;
-  TRunTime run_time_;
+  std::unique_ptr<TWin32WindowSource> source_;
   TMessageWait wait_;
   ATOM class_ = 0;
-  std::unique_ptr<TMainForm> form_;
-  std::unique_ptr<TLiveLoop> loop_;
+  TLiveLoop* loop_ = nullptr;
   HWND window_ = nullptr;
   std::unique_ptr<TWin32Presenter> presenter_;
   // The title as Windows takes it, kept so that a new title allocates nothing.

@@ -1,43 +1,59 @@
 // SPDX-License-Identifier: MIT
-// Win32Presenter.h: shows a form's window through its picture, a DIB section: a frame stores
-// the pixels its damage lists and invalidates a box per tile that holds any; a damage of
-// everything paints the margin and every image again.
+// Win32Presenter.h: shows forms in a window through one picture, a DIB section. Each form has
+// its part of the picture, brought up to date by the core's picture updater: the form's client
+// area at the window's scale (the program's window), or its star field alone (each monitor of a
+// screen saver, a preview). A frame stores only what its damage covers and invalidates a box per
+// tile that changed; the window paints from the picture on WM_PAINT.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Components.h"
-#include "DamageTiles.h"
 #include "DibPicture.h"
 #include "LiveLoop.h"
+#include "WindowPicture.h"
 
 namespace velmira {
 
 class TWin32Presenter {
  public:
-  // Null, with GetLastError(), when GDI cannot make the picture.
-  static std::unique_ptr<TWin32Presenter> Create(HWND window, const TForm& form);
+  // A picture of `width` × `height`, all black, for the client area of `window`. Null, with
+  // GetLastError(), when GDI cannot make it.
+  static std::unique_ptr<TWin32Presenter> Create(HWND window, int width, int height);
 
-  // Brings the picture up to date with the form as `damage` says and invalidates what changed;
-  // the window paints it on WM_PAINT. False, with GetLastError(), when Windows refused.
+  // Shows `form` in `area` of the picture as `layout` says, on `margin`, the form's colour as
+  // this system shows it. Again for the same form: its part made anew (a new colour, say).
+  void Show(const TForm& form, TPictureLayout layout, TRect area, TColor margin);
+  // Brings the part of `form` up to date as `damage` says and invalidates what changed. False,
+  // with GetLastError(), when Windows refused.
   bool Present(const TForm& form, const TFrameDamage& damage);
   // WM_PAINT.
   void Paint() { picture_->Paint(); }
 
+  // The part that shows `form`, or null.
+  const TWindowPicture* PictureOf(const TForm& form) const;
   // The picture's pixels, 0x00RRGGBB, rows of Width() pixels.
   const std::uint32_t* Pixels() const { return picture_->Pixels(); }
   int Width() const { return picture_->Width(); }
   int Height() const { return picture_->Height(); }
 
  private:
-  TWin32Presenter(std::unique_ptr<TDibPicture> picture, TDamageTiles tiles);
+  struct TPart {
+    const TForm* Form = nullptr;
+    TRect Area;
+    std::optional<TWindowPicture> Picture;  // always there; made anew in place
+  };
+
+  explicit TWin32Presenter(std::unique_ptr<TDibPicture> picture);
+  std::uint32_t* PixelsOf(const TPart& part);
 
   std::unique_ptr<TDibPicture> picture_;
-  TDamageTiles tiles_;
-  std::vector<TRect> boxes_;
+  std::vector<TPart> parts_;
 };
 
 }  // namespace velmira

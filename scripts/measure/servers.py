@@ -1,0 +1,96 @@
+# SPDX-License-Identifier: MIT
+"""Display servers of a measurement's own: Xvfb, headless weston, and a Wine prefix with its
+Xvfb (tests/wine-env.sh)."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+WINE_ENV = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
+                        "wine-env.sh")
+WESTON_INI = """[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff204080
+animation=none
+startup-animation=none
+"""
+
+
+def start_xvfb(screen="1024x768x24"):
+    """An Xvfb on a free display, and that display (":N"), which the server names once ready."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def start_weston(scale=1):
+    """A headless weston (pixman, no seat) in a runtime folder of its own, its output at `scale`:
+    the server, the environment a client needs to reach it, and the folder, for stop_weston."""
+    runtime = tempfile.mkdtemp(prefix="velmira-measure-weston-")
+    os.chmod(runtime, 0o700)
+    with open(os.path.join(runtime, "weston.ini"), "w") as f:
+        f.write(WESTON_INI)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["XDG_RUNTIME_DIR"] = runtime
+    server = subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", "--use-pixman", "--socket=measure",
+         "--config=" + os.path.join(runtime, "weston.ini"), "--width=1000", "--height=700",
+         "--log=" + os.path.join(runtime, "weston.log")] + ([f"--scale={scale}"] if scale != 1 else []),
+        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    socket = os.path.join(runtime, "measure")
+    for _ in range(2000):
+        if os.path.exists(socket):
+            return server, {"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "measure"}, runtime
+        if server.poll() is not None:
+            break
+        time.sleep(0.01)
+    raise RuntimeError("weston did not start")
+
+
+def stop(server, runtime=None):
+    """Ends a server started here, and removes its runtime folder if it has one."""
+    server.terminate()
+    server.wait()
+    if runtime:
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def start_wine(directory, screen):
+    """A Wine prefix and its Xvfb in `directory`, with Wine's first start over: the display and
+    the X server's process id."""
+    subprocess.run([WINE_ENV, "start", directory], check=True,
+                   env=dict(os.environ, VELMIRA_WINE_SCREEN=screen))
+    with open(os.path.join(directory, "display")) as f:
+        display = ":" + f.readline().strip()
+    with open(os.path.join(directory, "xvfb.pid")) as f:
+        return display, int(f.read())
+
+
+def run_in_wine(directory, command, **kwargs):
+    """A Windows program started in the prefix of start_wine, not waited for."""
+    return subprocess.Popen([WINE_ENV, "run", directory] + command, **kwargs)
+
+
+def end_wine_session(directory):
+    """Ends the session of the prefix's programs, as Windows does at log-off."""
+    subprocess.run([WINE_ENV, "run", directory, "wineboot", "--end-session"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop_wine(directory):
+    """Ends everything started in the prefix of start_wine, and removes it."""
+    subprocess.run([WINE_ENV, "stop", directory])
+    shutil.rmtree(directory, ignore_errors=True)
