@@ -46,9 +46,10 @@ int wmain(int argc, wchar_t** argv) {
     case TAction::Run:
       break;
   }
-  velmira::TWin32Application back_end{
-      GetModuleHandleW(nullptr),
-      std::make_unique<velmira::TMainWindow>(velmira::ScaleFromEnvironment())};
+  const velmira::TScaleSetting scale = velmira::ScaleFromEnvironment();
+  if (!scale.Refusal.empty()) return Written(TStream::Error, "velmira: " + scale.Refusal + "\n", 1);
+  velmira::TWin32Application back_end{GetModuleHandleW(nullptr),
+                                      std::make_unique<velmira::TMainWindow>(scale.Scale)};
   velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
   const velmira::TEnding ending = application.Run();
   if (!ending.Failure.empty())

@@ -79,12 +79,5 @@ INSTANTIATE_TEST_SUITE_P(
                                 {529, 401, {1, 1}, 1, false, 529, 401}}),
     [](const auto& tp) { return std::string{tp.param.Name}; });
 
-TEST(SurfaceSize, OnlyVelmiraScale1AsksForOneDevicePixel) {
-  EXPECT_TRUE(OneDevicePixelAsked("1"));
-  for (const char* other : {static_cast<const char*>(nullptr), "", "2", "1.0", "01", " 1"}) {
-    EXPECT_FALSE(OneDevicePixelAsked(other)) << (other != nullptr ? other : "unset");
-  }
-}
-
 }  // namespace
 }  // namespace velmira

@@ -340,7 +340,7 @@ TEST(Win32MainWindow, AFixedScaleHoldsOnEveryMonitorAndPlacesTheWindowAlike) {
   EXPECT_GT(stars, 10);
 }
 
-TEST(Win32Dpi, ScalesByTheDpiOver96AndTakesOnlyAWholeFactorFromTheEnvironment) {
+TEST(Win32Dpi, ScalesByTheDpiOver96) {
   struct Dpi {
     unsigned Given;
     TScale Scale;
@@ -348,17 +348,6 @@ TEST(Win32Dpi, ScalesByTheDpiOver96AndTakesOnlyAWholeFactorFromTheEnvironment) {
   for (const Dpi d : {Dpi{96, {1, 1}}, Dpi{192, {2, 1}}, Dpi{288, {3, 1}}, Dpi{144, {3, 2}},
                       Dpi{120, {5, 4}}, Dpi{0, {1, 1}}}) {
     EXPECT_EQ(ScaleAtDpi(d.Given), d.Scale) << d.Given;
-  }
-  struct Text {
-    const wchar_t* Given;
-    std::optional<int> Scale;
-  };
-  for (const Text t :
-       {Text{L"1", 1}, Text{L"2", 2}, Text{L"16", 16}, Text{L"17", std::nullopt},
-        Text{L"0", std::nullopt}, Text{L"02", std::nullopt}, Text{L"", std::nullopt},
-        Text{L"-1", std::nullopt}, Text{L"2x", std::nullopt}, Text{L" 2", std::nullopt},
-        Text{L"1.5", std::nullopt}, Text{nullptr, std::nullopt}}) {
-    EXPECT_EQ(ParseScale(t.Given), t.Scale) << (t.Given != nullptr ? Narrow(t.Given) : "null");
   }
 }
 

@@ -347,7 +347,7 @@ TEST_F(X11Application, SetsAScreenSaversSeedApartByItsWindowAndPlace) {
   EXPECT_EQ(salt(TX11WindowSource::Own()), 0U);
 }
 
-TEST(X11Scale, ReadsXftDpiAndTheVariable) {
+TEST(X11Scale, ReadsXftDpi) {
   struct TCase {
     const char* Resources;
     int Scale;
@@ -359,11 +359,6 @@ TEST(X11Scale, ReadsXftDpiAndTheVariable) {
         TCase{"Xft.dpis:\t192\nXcursor.size: 48\n", 1},
         TCase{"Xft.dpi:\t96\nXft.dpi:\t192\n", 2}}) {
     EXPECT_EQ(ScaleOfResources(c.Resources), c.Scale) << c.Resources;
-  }
-  EXPECT_EQ(ScaleOfVariable("1"), 1);
-  EXPECT_EQ(ScaleOfVariable("16"), 16);
-  for (const char* refused : {"0", "17", "-2", "2.5", "2x", " 2", "", "99999999999"}) {
-    EXPECT_EQ(ScaleOfVariable(refused), std::nullopt) << refused;
   }
 }
 

@@ -46,8 +46,4 @@ TSurfaceSize SurfaceSizeFor(const TSizeRequest& request) {
   return size;
 }
 
-bool OneDevicePixelAsked(const char* velmira_scale) {
-  return velmira_scale != nullptr && std::string_view{velmira_scale} == "1";
-}
-
 }  // namespace velmira

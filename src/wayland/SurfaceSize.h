@@ -38,7 +38,4 @@ struct TSurfaceSize {
 
 TSurfaceSize SurfaceSizeFor(const TSizeRequest& request);
 
-// VELMIRA_SCALE's value (null when unset): whether it asks for one device pixel per pixel.
-bool OneDevicePixelAsked(const char* velmira_scale);
-
 }  // namespace velmira

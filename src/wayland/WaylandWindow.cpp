@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ScaleSetting.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 
@@ -51,7 +52,14 @@ bool TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form, s
   connection_ = &connection;
   request_.ClientWidth = form.ClientWidth;
   request_.ClientHeight = form.ClientHeight;
-  request_.OneDevicePixel = OneDevicePixelAsked(std::getenv("VELMIRA_SCALE"));
+  // The compositor sets the window's size on the screen: of VELMIRA_SCALE only 1 means
+  // anything here, one device pixel per pixel whatever the outputs' scale.
+  const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
+  if (!asked.Refusal.empty()) {
+    error = asked.Refusal;
+    return false;
+  }
+  request_.OneDevicePixel = asked.Scale == 1;
   surface_ = wl_compositor_create_surface(connection.Compositor());
   if (surface_ == nullptr) {
     error = "cannot make the window's surface";

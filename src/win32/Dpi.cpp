@@ -8,11 +8,9 @@
 #include <cwchar>
 #include <numeric>
 
-namespace velmira {
+#include "Utf16.h"
 
-namespace {
-constexpr int kLargestScale = 16;
-}  // namespace
+namespace velmira {
 
 TScale ScaleAtDpi(unsigned dpi) {
   if (dpi == 0 || dpi > 96U * kLargestScale) return {};
@@ -21,23 +19,14 @@ TScale ScaleAtDpi(unsigned dpi) {
   return {d / common, kDesignDpi / common};
 }
 
-std::optional<int> ParseScale(const wchar_t* text) {
-  if (text == nullptr || *text < L'1' || *text > L'9') return std::nullopt;
-  int value = 0;
-  for (const wchar_t* c = text; *c != L'\0'; ++c) {
-    if (*c < L'0' || *c > L'9') return std::nullopt;
-    value = value * 10 + (*c - L'0');
-    if (value > kLargestScale) return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<int> ScaleFromEnvironment() {
-  std::array<wchar_t, 8> text{};
+TScaleSetting ScaleFromEnvironment() {
+  std::array<wchar_t, 64> text{};
   const DWORD length =
       GetEnvironmentVariableW(L"VELMIRA_SCALE", text.data(), static_cast<DWORD>(text.size()));
-  if (length == 0 || length >= text.size()) return std::nullopt;
-  return ParseScale(text.data());
+  if (length == 0) return ReadScaleSetting(nullptr);
+  // Longer than the buffer: no factor, and refused as such.
+  if (length >= text.size()) return ReadScaleSetting("(too long)");
+  return ReadScaleSetting(Narrow(text.data()).c_str());
 }
 
 }  // namespace velmira

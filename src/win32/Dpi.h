@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "ScaleSetting.h"
 #include "WindowPicture.h"
 
 namespace velmira {
@@ -17,9 +18,7 @@ constexpr int kDesignDpi = 96;
 // Device pixels per pixel at `dpi`, in lowest terms; 1 for a density Windows never gives.
 TScale ScaleAtDpi(unsigned dpi);
 
-// A whole factor from the text of VELMIRA_SCALE: a number from 1 to 16, nothing else.
-std::optional<int> ParseScale(const wchar_t* text);
-// VELMIRA_SCALE from the environment, parsed; nothing when unset or not a factor.
-std::optional<int> ScaleFromEnvironment();
+// VELMIRA_SCALE from the environment, read as on every platform.
+TScaleSetting ScaleFromEnvironment();
 
 }  // namespace velmira

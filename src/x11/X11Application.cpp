@@ -50,16 +50,10 @@ TOutcome TX11Application::Show(TMainForm& form, TLiveLoop& loop) {
 }
 
 TOutcome TX11Application::ShowInOwnWindow() {
-  if (const char* asked = std::getenv("VELMIRA_SCALE"); asked != nullptr && *asked != '\0') {
-    const std::optional<int> scale = ScaleOfVariable(asked);
-    if (!scale) {
-      return TOutcome::Failed("VELMIRA_SCALE is a whole number from 1 to " +
-                              std::to_string(kLargestScale) + ", not '" + asked + "'");
-    }
-    scale_ = *scale;
-  } else {
-    scale_ = ScaleOfScreen(connection_->Get(), connection_->Screen().root);
-  }
+  const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
+  if (!asked.Refusal.empty()) return TOutcome::Failed(asked.Refusal);
+  scale_ =
+      asked.Scale ? *asked.Scale : ScaleOfScreen(connection_->Get(), connection_->Screen().root);
   xcb_connection_t* c = connection_->Get();
   const xcb_screen_t& screen = connection_->Screen();
   std::string error;

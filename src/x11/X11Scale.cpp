@@ -46,16 +46,6 @@ int ScaleOfResources(std::string_view resources) {
   return scale;
 }
 
-std::optional<int> ScaleOfVariable(std::string_view value) {
-  int scale = 0;
-  const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), scale);
-  if (problem != std::errc{} || end != value.data() + value.size() || scale < 1 ||
-      scale > kLargestScale) {
-    return std::nullopt;
-  }
-  return scale;
-}
-
 int ScaleOfScreen(xcb_connection_t* connection, xcb_window_t root) {
   // xrdb's database of a desktop is a few kilobytes; a megabyte is more than any.
   constexpr std::uint32_t kLongs = 256 * 1024;

@@ -11,17 +11,13 @@
 #include <optional>
 #include <string_view>
 
-namespace velmira {
+#include "ScaleSetting.h"
 
-// The largest factor taken, from either: the window must fit X's 16-bit coordinates, and its
-// picture the memory of a machine of today.
-constexpr int kLargestScale = 16;
+namespace velmira {
 
 // The factor Xft.dpi gives in the resource database `resources` (xrdb's format: one
 // "name:\tvalue" a line); 1 without one, or with one that is not a positive number.
 int ScaleOfResources(std::string_view resources);
-// VELMIRA_SCALE's factor: a whole number from 1 to kLargestScale; nothing for anything else.
-std::optional<int> ScaleOfVariable(std::string_view value);
 // The root window's RESOURCE_MANAGER, as ScaleOfResources reads it. Waits for the server.
 int ScaleOfScreen(xcb_connection_t* connection, xcb_window_t root);
 
