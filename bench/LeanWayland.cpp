@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
 
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   const int fd = memfd_create("lean", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, 2 * bytes) != 0) return 1;
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(2 * bytes)) != 0) return 1;
   void* memory = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (memory == MAP_FAILED) return 1;
   wl_shm_pool* pool = wl_shm_create_pool(g.shm, fd, static_cast<std::int32_t>(2 * bytes));

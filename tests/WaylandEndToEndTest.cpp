@@ -5,12 +5,12 @@
 // on weston's headless back end, which has no seat at all, it must run all the same.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <limits.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +222,7 @@ TEST_F(SeatlessTest, EndsOnSIGTERMWhileItsProtocolLogFillsAPipeNobodyReads) {
   }
   environment.emplace_back("WAYLAND_DEBUG=client");
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = kVelmira;

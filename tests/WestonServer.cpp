@@ -93,7 +93,7 @@ void WestonServer::Kill() {
 }
 
 std::string WestonServer::OpenToEveryone() const {
-  const std::string socket = RuntimeDir() + "/" + kSocket;
+  std::string socket = RuntimeDir() + "/" + kSocket;
   ::chmod(RuntimeDir().c_str(), 0711);
   ::chmod(socket.c_str(), 0777);
   return socket;

@@ -7,7 +7,7 @@
 namespace velmira {
 
 bool TReportOnce::First(std::uint64_t kind) {
-  const auto end = seen_.begin() + static_cast<std::ptrdiff_t>(count_);
+  auto* const end = seen_.begin() + static_cast<std::ptrdiff_t>(count_);
   if (std::find(seen_.begin(), end, kind) != end) return false;
   if (count_ == seen_.size()) return false;
   seen_[count_++] = kind;
