@@ -173,13 +173,10 @@ TEST_F(Win32SaverRunTest, CoversTheDesktopOnTopWithTheFieldOnEachMonitorAtAWhole
   EXPECT_GT(c.Lit, 40);
 }
 
-TEST(Win32SaverRun, EachMonitorShowsAFieldOfItsOwnAtItsOwnScale) {
-  // Two monitors side by side on the test's one screen, as the saver would be given them: the
-  // field once over on the left, shrunk on the right.
-  const RECT desktop = VirtualScreen();
-  const int width = desktop.right - desktop.left;
-  const int height = desktop.bottom - desktop.top;
-  const std::vector<TRect> monitors{{0, 0, width - 400, height}, {width - 400, 0, width, 300}};
+// The saver given two `monitors` of a `width` × `height` desktop, run for a second: both fields
+// at the frame rate, each monitor its own field exactly, black where no monitor is, and two
+// different fields.
+void RunTwoMonitors(const std::vector<TRect>& monitors, int width, int height) {
   SaverApp<TSaverWindow> saver{new TSaverWindow{monitors}};
   const TEnding opened = saver.App.Open();
   ASSERT_TRUE(opened.Failure.empty()) << opened.Failure;
@@ -215,6 +212,25 @@ TEST(Win32SaverRun, EachMonitorShowsAFieldOfItsOwnAtItsOwnScale) {
     same += a.X == b.X && a.Y == b.Y ? 1 : 0;
   }
   EXPECT_LE(same, 1) << "the same field twice";
+}
+
+TEST(Win32SaverRun, EachMonitorShowsAFieldOfItsOwnAtItsOwnScale) {
+  // Two monitors side by side on the test's one screen, as the saver would be given them, the
+  // right one the shorter, with a part of the picture below it that no monitor shows: the field
+  // once over on the left and shrunk on the right; then shrunk on the left and twice over on
+  // the right, filling its monitor's width and height.
+  const RECT desktop = VirtualScreen();
+  const int width = desktop.right - desktop.left;
+  const int height = desktop.bottom - desktop.top;
+  ASSERT_GE(width, 1280);
+  ASSERT_GE(height, 1024);
+  for (const int right_width : {400, 1024}) {
+    SCOPED_TRACE(right_width);
+    const int left_width = width - right_width;
+    const std::vector<TRect> monitors{{0, 0, left_width, height},
+                                      {left_width, 0, width, right_width * 3 / 4}};
+    RunTwoMonitors(monitors, width, height);
+  }
 }
 
 TEST_F(Win32SaverRunTest, AMoveOfAFewPixelsOrNoneGoesOnAndAFurtherOneEndsIt) {

@@ -256,10 +256,17 @@ TEST_F(WindowsSaverTwoMonitorsTest, EachMonitorShowsAFieldOfItsOwnAtTwiceItsSize
       shared += on[0] && on[1] ? 1 : 0;
     }
   }
+  // Black around the fields wherever a monitor shows the window. Below the right monitor the
+  // window lies on no screen of the X server, which holds no pixels there: asked for them, a
+  // Xinerama server gives what its buffer held from the rows it read before (each star near the
+  // bottom of the right monitor copied down every 28 rows). That the saver's own picture stays
+  // black off the monitors, Win32SaverRun.EachMonitorShowsAFieldOfItsOwnAtItsOwnScale sees.
+  const int bottoms[] = {1024, 768};
   int lit_outside = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int m = x < 1280 ? 0 : 1;
+      if (y >= bottoms[m]) continue;
       const bool inside = x >= lefts[m] && x < lefts[m] + 1024 && y >= tops[m] && y < tops[m] + 768;
       lit_outside += !inside && at(x, y) != 0 ? 1 : 0;
     }
