@@ -50,7 +50,8 @@ TEST(WindowPicture, WritesOnlyTheDevicePixelsOfTheDamageAndBoxesThemWhereTheyLan
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(stride * 12 * c.Scale));
     picture.PaintAll(pixels.data(), stride);
     const auto at = [&](int x, int y) -> std::uint32_t& {
-      return pixels[static_cast<std::size_t>((y * stride + x) * c.Scale)];
+      const int device = (y * stride + x) * c.Scale;  // (x, y)'s top-left device pixel
+      return pixels[static_cast<std::size_t>(device)];
     };
     image.Canvas().SetPixel(1, 1, Grey(7));
     image.Canvas().SetPixel(3, 4, Grey(9));
