@@ -2,14 +2,13 @@
 // PictureBench.cpp: what bringing the window's picture up to date costs per frame, for
 // damages of 10 to 4,000 pixels: at scale 1 and 2, and shrunk onto a single device pixel (a
 // screen saver's 1 × 1 window). The cost should follow the damage, not the picture's size.
-// Beside them, a whole repaint of large pictures, and the field shrunk the old way.
+// Beside them, a whole repaint of large pictures, and a buffer brought up to date box by box.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "ScaledField.h"
 #include "WindowPicture.h"
 
 namespace velmira {
@@ -101,32 +100,35 @@ BENCHMARK(BM_PaintAll)
     ->Args({1920, 1080, 0, 1})
     ->Args({1, 1, 0, 1});
 
-// The field shrunk onto one pixel by TScaledField::CopyDamage, which averages the whole field
-// again for each damaged pixel: the cost the running sums above replace.
-void BM_ScaledFieldCopyDamageOnOnePixel(benchmark::State& state) {
-  const auto damaged = static_cast<int>(state.range(0));
+// A buffer that missed a frame brought up to date as the Wayland buffer ring does it: one
+// Refresh per pixel that changed, each of that pixel's device pixels alone (1 × 1 at scale 1,
+// 2 × 2 at scale 2). Arguments: boxes a frame, then the scale. The cost should follow the
+// boxes' area, not the width of a row.
+void BM_RefreshPixelBoxes(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  const auto scale = static_cast<int>(state.range(1));
+  const int width = 529 * scale;
+  const int height = 401 * scale;
   BenchForm form;
-  const TScaledField scaled{512, 384, 1, 1};
-  std::uint32_t pixel = 0;
-  TDamageTiles tiles{1, 1};
+  form.Frame(200);
+  const TWindowPicture picture{
+      form, TPictureLayout::Window({scale, 1}), width, height, kPacking, clBtnFace};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
+  std::mt19937 random{5};
   std::vector<TRect> boxes;
-  boxes.reserve(tiles.Capacity());
-  std::vector<TPixelPos> damage;
-  damage.reserve(TBitmap::kDamageCapacity);
-  std::size_t pixels_done = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    form.Frame(damaged);
-    form.Field.Picture()->TakeDamage(damage);
-    pixels_done += damage.size();
-    boxes.clear();
-    state.ResumeTiming();
-    scaled.CopyDamage(*form.Field.Picture(), damage, kPacking, &pixel, 1, tiles, boxes);
-    benchmark::DoNotOptimize(pixel);
+  for (int i = 0; i < count; ++i) {
+    const int x = 8 + static_cast<int>(random() % 512);
+    const int y = 8 + static_cast<int>(random() % 384);
+    boxes.push_back({x * scale, y * scale, (x + 1) * scale, (y + 1) * scale});
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(pixels_done));
+  for (auto _ : state) {
+    for (const TRect box : boxes) picture.Refresh(box, pixels.data(), width);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ScaledFieldCopyDamageOnOnePixel)->Arg(10)->Arg(100);
+BENCHMARK(BM_RefreshPixelBoxes)->ArgsProduct({{100, 1000}, {1, 2}});
 
 }  // namespace
 }  // namespace velmira

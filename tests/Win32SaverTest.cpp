@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "LiveApplication.h"
+#include "MonitorField.h"
 #include "Monitors.h"
 #include "PreviewWindow.h"
 #include "SaverWindow.h"
-#include "ScaledField.h"
 #include "UserLocale.h"
 #include "Win32Application.h"
+#include "WindowPicture.h"
 
 namespace velmira {
 namespace {
@@ -35,17 +36,18 @@ struct SaverApp {
   TLiveApplication App;
 };
 
-// Each `monitors[i]` of a `width` × `height` picture should show the field of `fields[i]`:
+// Each `monitors[i]` of a `width` × `height` picture should show the field of `forms[i]`:
 // black, with that field scaled onto it.
-std::vector<std::uint32_t> Expected(const std::vector<const TBitmap*>& fields, int width,
+std::vector<std::uint32_t> Expected(const std::vector<const TMainForm*>& forms, int width,
                                     int height, const std::vector<TRect>& monitors) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0);
   const TPixelPacking packing{0x00FF0000, 0x0000FF00, 0x000000FF};
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const TRect s = monitors[i];
-    const TScaledField scaled{512, 384, s.Right - s.Left, s.Bottom - s.Top};
-    scaled.PaintAll(*fields[i], packing,
-                    pixels.data() + static_cast<std::ptrdiff_t>(s.Top) * width + s.Left, width);
+    const TWindowPicture picture{*forms[i],        TPictureLayout::Field(FieldImageOf(*forms[i])),
+                                 s.Right - s.Left, s.Bottom - s.Top,
+                                 packing,          clBlack};
+    picture.PaintAll(pixels.data() + static_cast<std::ptrdiff_t>(s.Top) * width + s.Left, width);
   }
   return pixels;
 }
@@ -105,8 +107,7 @@ TEST(Win32SaverPreview, FillsItsParentWithTheFieldShrunkAndEndsWhenTheParentGoes
   const TWin32Presenter& shown = *saver.BackEnd.Presenter();
   ASSERT_EQ(shown.Width(), 152);
   ASSERT_EQ(shown.Height(), 112);
-  const Comparison c =
-      Compare(shown, Expected({form.RenderAreaImage.Picture()}, 152, 112, {{0, 0, 152, 112}}));
+  const Comparison c = Compare(shown, Expected({&form}, 152, 112, {{0, 0, 152, 112}}));
   EXPECT_EQ(c.Differing, 0);
   EXPECT_GT(c.Lit, 10);
 
@@ -164,11 +165,9 @@ TEST_F(Win32SaverRunTest, CoversTheDesktopOnTopWithTheFieldOnEachMonitorAtAWhole
   const TWin32Presenter& shown = *saver_.BackEnd.Presenter();
   const std::vector<TRect> monitors = MonitorsOn(desktop);
   ASSERT_EQ(saver_.Source->Monitors().size(), monitors.size());
-  std::vector<const TBitmap*> fields{saver_.App.MainForm().RenderAreaImage.Picture()};
-  for (const auto& more : saver_.Source->MoreFields()) {
-    fields.push_back(more->MainForm().RenderAreaImage.Picture());
-  }
-  const Comparison c = Compare(shown, Expected(fields, shown.Width(), shown.Height(), monitors));
+  std::vector<const TMainForm*> forms{&saver_.App.MainForm()};
+  for (const auto& more : saver_.Source->MoreFields()) forms.push_back(&more->MainForm());
+  const Comparison c = Compare(shown, Expected(forms, shown.Width(), shown.Height(), monitors));
   EXPECT_EQ(c.Differing, 0);
   EXPECT_GT(c.Lit, 40);
 }
@@ -196,11 +195,9 @@ void RunTwoMonitors(const std::vector<TRect>& monitors, int width, int height) {
 
   ASSERT_NE(left.RenderAreaImage.Picture(), nullptr);
   ASSERT_NE(right.MainForm().RenderAreaImage.Picture(), nullptr) << "never drawn";
-  const TBitmap& left_field = *left.RenderAreaImage.Picture();
-  const TBitmap& right_field = *right.MainForm().RenderAreaImage.Picture();
   const TWin32Presenter& shown = *saver.BackEnd.Presenter();
   const Comparison c =
-      Compare(shown, Expected({&left_field, &right_field}, width, height, monitors));
+      Compare(shown, Expected({&left, &right.MainForm()}, width, height, monitors));
   EXPECT_EQ(c.Differing, 0);
 
   // Born in the same milliseconds, the stars of the two fields are not the same: the newest

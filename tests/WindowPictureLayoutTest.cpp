@@ -275,6 +275,9 @@ std::vector<Case> Cases() {
   for (const TPictureLayout& layout : layouts) {
     for (const auto& [width, height] : sizes) cases.push_back({layout, width, height});
   }
+  // The field alone shrunk to the same shape, and shrunk with room on either side.
+  cases.push_back({TPictureLayout::Field(0), 320, 240});
+  cases.push_back({TPictureLayout::Field(0), 600, 300});
   return cases;
 }
 

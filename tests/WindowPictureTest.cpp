@@ -11,45 +11,12 @@
 namespace velmira {
 namespace {
 
-// A 20 × 12 window with a 10 × 6 image at (4, 3); pixels as 0x00RRGGBB, rows 24 apart.
-class WindowPictureTest : public ::testing::Test {
- protected:
-  static constexpr int kWidth = 20;
-  static constexpr int kHeight = 12;
-  static constexpr int kStride = 24;
-  static constexpr TPixelPacking kPacking{0xFF0000, 0xFF00, 0xFF};
-
-  WindowPictureTest() { image_.SetBounds(4, 3, 10, 6); }
-  std::uint32_t At(int x, int y) const {
-    return pixels_[static_cast<std::size_t>(y) * kStride + static_cast<std::size_t>(x)];
-  }
-
-  TForm form_;
-  TImage image_{form_};
-  std::vector<std::uint32_t> pixels_ =
-      std::vector<std::uint32_t>(static_cast<std::size_t>(kStride * kHeight), 0xDEADBEEF);
-};
-
 TEST(PixelPacking, PutsEachByteWhereTheMasksSayAndKeepsAnAlphaByteOpaque) {
   const TColor colour = 0x563412;  // red 0x12, green 0x34, blue 0x56
   EXPECT_EQ((TPixelPacking{0xFF0000, 0xFF00, 0xFF}.Pack(colour)), 0x00123456U);
   EXPECT_EQ((TPixelPacking{0xFF, 0xFF00, 0xFF0000}.Pack(colour)), 0x00563412U);
   EXPECT_EQ((TPixelPacking{0xFF0000, 0xFF00, 0xFF, 0xFF000000}.Pack(colour)), 0xFF123456U);
   EXPECT_EQ((TPixelPacking{0xFF0000, 0xFF00, 0xFF, 0xFF000000}.Pack(clBlack)), 0xFF000000U);
-}
-
-TEST_F(WindowPictureTest, PaintsTheMarginInTheGivenColourAndTheBitmapOverIt) {
-  PaintWindow(form_, 0x123456, kPacking, pixels_.data(), kWidth, kHeight, kStride);
-  EXPECT_EQ(At(0, 0), 0x563412U) << "no picture yet: the margin colour shows through";
-  EXPECT_EQ(At(5, 5), 0x563412U);
-
-  image_.Canvas().SetPixel(9, 5, 0x0000FF);  // the image's last pixel
-  PaintWindow(form_, 0x123456, kPacking, pixels_.data(), kWidth, kHeight, kStride);
-  EXPECT_EQ(At(3, 3), 0x563412U);
-  EXPECT_EQ(At(4, 3), 0U);
-  EXPECT_EQ(At(13, 8), 0xFF0000U);
-  EXPECT_EQ(At(14, 8), 0x563412U);
-  EXPECT_EQ(At(kWidth, 0), 0xDEADBEEF) << "past the width, inside the stride: untouched";
 }
 
 TEST(PixelPacking, PutsEachColourWhereItsMaskSaysAndSetsTheOpaqueBits) {
@@ -60,39 +27,47 @@ TEST(PixelPacking, PutsEachColourWhereItsMaskSaysAndSetsTheOpaqueBits) {
   EXPECT_EQ(TPixelPacking(0xFF0000, 0xFF00, 0xFF).Pack(0x123456), 0x563412U);
 }
 
-TEST_F(WindowPictureTest, CopiesOnlyTheDamageAndBoxesItInClientCoordinates) {
-  image_.Canvas().FillRect({0, 0, 10, 6});
-  TFrameDamage damage;
-  damage.Take(form_, true);
-  PaintWindow(form_, clBtnFace, kPacking, pixels_.data(), kWidth, kHeight, kStride);
-  image_.Canvas().SetPixel(1, 1, Grey(7));
-  image_.Canvas().SetPixel(3, 4, Grey(9));
-  pixels_[std::size_t{8} * kStride + 13] = 0xDEADBEEF;  // not damaged: kept
-
-  TDamageTiles tiles{10, 6};
-  std::vector<TRect> boxes;
-  damage.Take(form_, false);
-  ASSERT_FALSE(damage.Everything());
-  CopyDamage(form_, damage, kPacking, pixels_.data(), kStride, tiles, boxes);
-  EXPECT_EQ(At(5, 4), 0x070707U);
-  EXPECT_EQ(At(7, 7), 0x090909U);
-  EXPECT_EQ(At(13, 8), 0xDEADBEEF);
-  ASSERT_EQ(boxes.size(), 1U);
-  EXPECT_EQ(boxes[0].Left, 5);
-  EXPECT_EQ(boxes[0].Top, 4);
-  EXPECT_EQ(boxes[0].Right, 8);
-  EXPECT_EQ(boxes[0].Bottom, 8);
-  EXPECT_TRUE(image_.Picture()->DamagedPixels().empty()) << "taken";
-
-  // A fill of part of the bitmap loses track of single pixels: only a whole paint shows it.
-  image_.Canvas().BrushColor = Grey(1);
-  image_.Canvas().FillRect({0, 0, 2, 2});
-  boxes.clear();
-  damage.Take(form_, false);
-  EXPECT_TRUE(damage.Everything());
-  CopyDamage(form_, damage, kPacking, pixels_.data(), kStride, tiles, boxes);
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(At(4, 3), 0U) << "nothing stored";
+TEST(WindowPicture, WritesOnlyTheDevicePixelsOfTheDamageAndBoxesThemWhereTheyLand) {
+  // A 20 × 12 window with a 10 × 6 image at (4, 3), its pictures in rows 3 pixels wider.
+  constexpr TPixelPacking packing{0xFF0000, 0xFF00, 0xFF};
+  struct Case {
+    int Scale;
+    TRect Box;  // the one box of the two changed pixels
+  };
+  for (const Case c : {Case{1, {5, 4, 8, 8}}, Case{2, {10, 8, 16, 16}}}) {
+    TForm form;
+    form.ClientWidth = 20;
+    form.ClientHeight = 12;
+    TImage image{form};
+    image.SetBounds(4, 3, 10, 6);
+    image.Canvas().FillRect({0, 0, 10, 6});
+    TFrameDamage damage;
+    damage.Take(form, true);
+    const int width = 20 * c.Scale;
+    const int stride = width + 3;
+    TWindowPicture picture{
+        form, TPictureLayout::Window({c.Scale, 1}), width, 12 * c.Scale, packing, clBtnFace};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(stride * 12 * c.Scale));
+    picture.PaintAll(pixels.data(), stride);
+    const auto at = [&](int x, int y) -> std::uint32_t& {
+      const int device = (y * stride + x) * c.Scale;  // (x, y)'s top-left device pixel
+      return pixels[static_cast<std::size_t>(device)];
+    };
+    image.Canvas().SetPixel(1, 1, Grey(7));
+    image.Canvas().SetPixel(3, 4, Grey(9));
+    at(13, 8) = 0xDEADBEEF;  // the image's last pixel, not damaged: left alone
+    damage.Take(form, false);
+    ASSERT_FALSE(damage.Everything());
+    const auto boxes = picture.Update(damage, pixels.data(), stride);
+    EXPECT_EQ(at(5, 4), 0x070707U);
+    EXPECT_EQ(at(7, 7), 0x090909U);
+    EXPECT_EQ(at(13, 8), 0xDEADBEEF);
+    ASSERT_EQ(boxes.size(), 1U) << "scale " << c.Scale;
+    EXPECT_EQ(boxes[0].Left, c.Box.Left);
+    EXPECT_EQ(boxes[0].Top, c.Box.Top);
+    EXPECT_EQ(boxes[0].Right, c.Box.Right);
+    EXPECT_EQ(boxes[0].Bottom, c.Box.Bottom);
+  }
 }
 
 // The 529 × 401 window with its 512 × 384 field at (8, 8), a picture of it and the picture's
@@ -190,15 +165,23 @@ TEST_F(ScaledWindowTest, ABufferThatMissedFramesIsBroughtUpToDateByTheirBoxes) {
 }
 
 TEST_F(ScaledWindowTest, RefreshesAnyBoxToWhatAWholePaintGivesAndLeavesTheRest) {
-  for (int i = 0; i < 60; ++i)
-    field_.Canvas().SetPixel(i * 7, i * 5, 0x102030U * static_cast<unsigned>(i % 8));
+  // No two neighbours alike, so that a pixel taken from the wrong row or column shows.
+  for (int y = 0; y < 384; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      const auto u = static_cast<TColor>(x);
+      const auto v = static_cast<TColor>(y);
+      field_.Canvas().SetPixel(x, y,
+                               ((u * 37 + v * 11) & 0xFFU) | ((u ^ v) & 0xFFU) << 8U | v << 16U);
+    }
+  }
   for (const TPictureLayout layout :
-       {TPictureLayout::Window({2, 1}), TPictureLayout::Window({3, 2}),
-        TPictureLayout::Window({1, 2}), TPictureLayout::Field(0)}) {
+       {TPictureLayout::Window({1, 1}), TPictureLayout::Window({2, 1}),
+        TPictureLayout::Window({3, 2}), TPictureLayout::Window({1, 2}), TPictureLayout::Field(0)}) {
     const Picture whole{form_, layout, 700, 500};
-    // Boxes that start and end inside a pixel's block, and one that reaches past the picture.
-    for (const TRect box :
-         {TRect{17, 17, 40, 41}, TRect{1, 3, 2, 400}, TRect{650, 450, 900, 900}}) {
+    // Boxes that start and end inside a pixel's block, one that reaches past the picture, and
+    // one pixel and part of a row, one after the other as a buffer ring asks for them.
+    for (const TRect box : {TRect{17, 17, 40, 41}, TRect{1, 3, 2, 400}, TRect{650, 450, 900, 900},
+                            TRect{301, 203, 302, 204}, TRect{300, 200, 333, 201}}) {
       std::vector<std::uint32_t> pixels(whole.Pixels.size(), 0xDEADBEEF);
       whole.Window.Refresh(box, pixels.data(), whole.Stride);
       for (int y = 0; y < 500; ++y) {
@@ -209,6 +192,33 @@ TEST_F(ScaledWindowTest, RefreshesAnyBoxToWhatAWholePaintGivesAndLeavesTheRest) 
         }
       }
     }
+  }
+}
+
+TEST_F(ScaledWindowTest, ShrunkALoneStarAnywhereLeavesAMarkAndAFlatGreyStaysExact) {
+  // The field on a preview's 152 × 112: about 3.4 field pixels to a device pixel each way.
+  field_.Canvas().BrushColor = Grey(90);
+  field_.Canvas().FillRect({0, 0, 512, 384});
+  Picture p{form_, TPictureLayout::Field(0), 152, 112};
+  for (int y = 0; y < 112; ++y) {
+    for (int x = 1; x < 150; ++x) ASSERT_EQ(p.At(x, y), 0x5A5A5AU) << x << "," << y;
+  }
+  EXPECT_EQ(p.At(0, 0), 0U) << "beside the field: black";
+  EXPECT_EQ(p.At(151, 111), 0U);
+
+  field_.Canvas().BrushColor = clBlack;
+  field_.Canvas().FillRect({0, 0, 512, 384});
+  p.Window.PaintAll(p.Pixels.data(), p.Stride);
+  TFrameDamage damage;
+  damage.Take(form_, false);
+  for (int x = 0; x < 512; x += 7) {
+    field_.Canvas().SetPixel(x, (x * 3) % 384, Grey(216));
+    damage.Take(form_, false);
+    p.Window.Update(damage, p.Pixels.data(), p.Stride);
+    EXPECT_GT(*std::max_element(p.Pixels.begin(), p.Pixels.end()), 0U) << "star at x " << x;
+    field_.Canvas().SetPixel(x, (x * 3) % 384, clBlack);
+    damage.Take(form_, false);
+    p.Window.Update(damage, p.Pixels.data(), p.Stride);
   }
 }
 

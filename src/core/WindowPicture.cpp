@@ -155,7 +155,7 @@ TColor TWindowPicture::SourcePixel(int x, int y) const {
   return picture->Pixel(ix, iy);
 }
 
-void TWindowPicture::SourceRow(int y) const {
+void TWindowPicture::SourceRow(int y, int first, int last) const {
   // Images later in the form's order lie over earlier ones, as ImageAt finds them.
   const auto copy = [this](const TBitmap* picture, int left, int from, int to, int iy,
                            TColor outside) {
@@ -169,14 +169,14 @@ void TWindowPicture::SourceRow(int y) const {
     std::fill(row_.begin() + inside, row_.begin() + to, outside);
   };
   if (layout_.Kind == TPictureLayout::TKind::Field) {
-    copy(field_ != nullptr ? field_->Picture() : nullptr, 0, 0, columns_.Source, y, clBlack);
+    copy(field_ != nullptr ? field_->Picture() : nullptr, 0, first, last, y, clBlack);
     return;
   }
-  std::fill(row_.begin(), row_.end(), margin_);
+  std::fill(row_.begin() + first, row_.begin() + last, margin_);
   for (const TImage* image : form_.Images()) {
     if (y < image->Top || y >= image->Top + image->Height) continue;
-    const int from = std::clamp(image->Left, 0, columns_.Source);
-    const int to = std::clamp(image->Left + image->Width, 0, columns_.Source);
+    const int from = std::clamp(image->Left, first, last);
+    const int to = std::clamp(image->Left + image->Width, first, last);
     if (from < to) copy(image->Picture(), image->Left, from, to, y - image->Top, margin_);
   }
 }
@@ -214,7 +214,7 @@ void TWindowPicture::SumAll() const {
   };
   const auto columns = At(columns_.Device);
   for (int y = 0; y < rows_.Source; ++y) {
-    SourceRow(y);
+    SourceRow(y, 0, columns_.Source);
     std::copy(row_.begin(), row_.end(),
               summed_.begin() + static_cast<std::ptrdiff_t>(At(y) * At(columns_.Source)));
     std::fill(row_sums_.begin(), row_sums_.end(), TSums{});
@@ -272,13 +272,16 @@ void TWindowPicture::PaintBox(TRect box, std::uint32_t* pixels, std::ptrdiff_t s
       std::copy(row - stride + from, row - stride + to, row + from);
       continue;
     }
+    const int* of = columns_.Of.data() - columns_.Offset;
     if (y != packed_row) {
-      SourceRow(y);
-      std::transform(row_.begin(), row_.end(), packed_.begin(),
+      // Only the source columns the box shows: a box of one pixel costs one pixel.
+      const int first = of[from];
+      const int last = of[to - 1] + 1;
+      SourceRow(y, first, last);
+      std::transform(row_.begin() + first, row_.begin() + last, packed_.begin() + first,
                      [this](TColor c) { return packing_.Pack(c); });
       packed_row = y;
     }
-    const int* of = columns_.Of.data() - columns_.Offset;
     for (int dx = from; dx < to; ++dx) row[dx] = packed_[At(of[dx])];
   }
 }
@@ -354,44 +357,6 @@ std::span<const TRect> TWindowPicture::Update(const TFrameDamage& damage, std::u
   }
   for (const TRect r : tiles_.Rects()) boxes_.push_back(r);
   return boxes_;
-}
-
-void PaintWindow(const TForm& form, TColor margin, TPixelPacking packing, std::uint32_t* pixels,
-                 int width, int height, std::ptrdiff_t stride) {
-  const std::uint32_t face = packing.Pack(margin);
-  for (int y = 0; y < height; ++y) std::fill_n(pixels + y * stride, width, face);
-  for (TImage* image : form.Images()) {
-    const TBitmap* picture = image->Picture();
-    if (picture == nullptr) continue;  // no picture yet: the window's colour shows through
-    const int columns = std::min(picture->Width(), width - image->Left);
-    const int rows = std::min(picture->Height(), height - image->Top);
-    for (int y = 0; y < rows; ++y) {
-      std::uint32_t* row = pixels + (image->Top + y) * stride + image->Left;
-      for (int x = 0; x < columns; ++x) row[x] = packing.Pack(picture->Pixel(x, y));
-    }
-  }
-}
-
-void CopyDamage(const TForm& form, const TFrameDamage& damage, TPixelPacking packing,
-                std::uint32_t* pixels, std::ptrdiff_t stride, TDamageTiles& tiles,
-                std::vector<TRect>& boxes) {
-  if (damage.Everything()) return;
-  const auto images = form.Images();
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    const TImage* image = images[i];
-    const TBitmap* picture = image->Picture();
-    if (picture == nullptr) continue;
-    tiles.Clear();
-    for (const TPixelPos p : damage.Pixels(i)) {
-      pixels[(image->Top + p.Y) * stride + image->Left + p.X] =
-          packing.Pack(picture->Pixel(p.X, p.Y));
-      tiles.Add(p);
-    }
-    for (const TRect r : tiles.Rects()) {
-      boxes.push_back(
-          {image->Left + r.Left, image->Top + r.Top, image->Left + r.Right, image->Top + r.Bottom});
-    }
-  }
 }
 
 }  // namespace velmira

@@ -114,8 +114,8 @@ class TWindowPicture {
   bool Shrinks() const { return columns_.Shrunk; }
   // The colour the source shows at (x, y): a client-area pixel, or a pixel of the field.
   TColor SourcePixel(int x, int y) const;
-  // Row y of the source into row_.
-  void SourceRow(int y) const;
+  // Row y of the source, columns first to last (not included), into the same places of row_.
+  void SourceRow(int y, int first, int last) const;
   // The sums of every shrunk device pixel worked out again from the form as it is now.
   void SumAll() const;
   // Source pixel (x, y) changed from `was` to `now`.
@@ -145,13 +145,5 @@ class TWindowPicture {
   TDamageTiles tiles_;
   std::vector<TRect> boxes_;
 };
-
-// The form's client area at scale 1, as before TWindowPicture; kept while presenters move
-// over to it.
-void PaintWindow(const TForm& form, TColor margin, TPixelPacking packing, std::uint32_t* pixels,
-                 int width, int height, std::ptrdiff_t stride);
-void CopyDamage(const TForm& form, const TFrameDamage& damage, TPixelPacking packing,
-                std::uint32_t* pixels, std::ptrdiff_t stride, TDamageTiles& tiles,
-                std::vector<TRect>& boxes);
 
 }  // namespace velmira
