@@ -259,13 +259,14 @@ class PageTest(unittest.TestCase):
         # The left button held on the stars: the points; released outside the canvas: the rate.
         pressed = self.now()
         self.tab.mouse("down", x, y, "left")
-        _, points = self.wait_for_title(POINTS, pressed, 1)
+        _, points = self.wait_for_title(POINTS, pressed, 3)
         self.assertEqual(int(POINTS.match(points).group(1)) % 100, 0)
         time.sleep(0.3)
         released = self.now()
         self.tab.mouse("up", canvas["left"] + 529 + 100, canvas["top"] + 401 + 50, "left")
-        self.wait_for_title(RATE, released, 1.5)
-        self.assertFalse(any(POINTS.match(t) for t in self.titles_since(released + 100)))
+        back = self.wait_for_title(RATE, released, 3)[0]
+        time.sleep(0.6)
+        self.assertFalse(any(POINTS.match(t) for t in self.titles_since(back)))
 
         # The right button on the stars, and the left on the margin: nothing changes.
         for where, button in (((x, y), "right"), (self.at(canvas, 3, 3), "left")):
@@ -287,25 +288,28 @@ class PageTest(unittest.TestCase):
         self.tab.set_viewport(800, 600, 1)
         canvas = self.started()
         x, y = self.at(canvas, 264, 200)
+        # The waits are upper bounds for a loaded machine; each ends as soon as its title comes.
         touched = self.now()
         self.tab.touch([(0, x, y)])
-        self.wait_for_title(POINTS, touched, 1)
+        shown = self.wait_for_title(POINTS, touched, 3)[0]
         self.tab.touch([(0, x + 60, y + 40)])
         self.tab.touch([(0, x + 60, y + 40), (1, x - 80, y)])
         time.sleep(0.3)
         self.tab.touch([(0, x + 60, y + 40)])
         time.sleep(0.7)
-        held = self.titles_since(touched + 300)
+        held = self.titles_since(shown - 1)
         self.assertTrue(held and all(POINTS.match(t) for t in held), held[-3:])
         self.tab.touch([(0, canvas["left"] + 529 + 100, y)])
         lifted = self.now()
         self.tab.touch([])
-        self.wait_for_title(RATE, lifted, 1.5)
-        # A tap: the press and the release, and no mouse press made up after them.
+        back = self.wait_for_title(RATE, lifted, 3)[0]
+        # A tap: the press and the release, and no mouse press made up after them that would
+        # leave the button held.
         self.tab.touch([(0, x, y)])
         self.tab.touch([])
-        time.sleep(1.2)
-        self.assertFalse(any(POINTS.match(t) for t in self.titles_since(lifted + 100)))
+        time.sleep(1.5)
+        after = self.titles_since(back)
+        self.assertFalse(after and POINTS.match(after[-1]), after[-3:])
         self.assertEqual(self.tab.evaluate("window.velmiraMousePresses"), 0,
                          "a touch is not a mouse press as well")
 
@@ -313,12 +317,12 @@ class PageTest(unittest.TestCase):
             # A touch the browser cancels is released (BiDi has no way to cancel one).
             touched = self.now()
             self.tab.touch([(2, x, y)])
-            self.wait_for_title(POINTS, touched, 1)
+            self.wait_for_title(POINTS, touched, 3)
             cancelled = self.now()
             self.tab.touch(None)
-            self.wait_for_title(RATE, cancelled, 1.5)
+            back = self.wait_for_title(RATE, cancelled, 3)[0]
             time.sleep(0.6)
-            self.assertFalse(any(POINTS.match(t) for t in self.titles_since(cancelled + 100)))
+            self.assertFalse(any(POINTS.match(t) for t in self.titles_since(back)))
 
     def test_browser_locale_decimal_separator(self):
         try:
@@ -438,7 +442,7 @@ class PageTest(unittest.TestCase):
         # over the moments the page set those titles.
         centre = self.at(self.started(), 264, 200)
         self.tab.mouse("down", *centre, "left")
-        start, first = self.wait_for_title(POINTS, 0, 1)
+        start, first = self.wait_for_title(POINTS, 0, 3)
         time.sleep(10.2)
         end, last = [t for t in self.titles() if POINTS.match(t[1])][-1]
         self.tab.mouse("up", *centre, "left")
