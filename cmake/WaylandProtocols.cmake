@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: MIT
+# Wayland protocol code made by wayland-scanner from wayland-protocols' XML, as a static library
+# of its own: velmira_wayland_protocols(TARGET PROTOCOL...) with each PROTOCOL a path inside
+# wayland-protocols without ".xml" (stable/viewporter/viewporter, say). The generated code is C,
+# built with our options (hardened, named apart from the build folder), outside the folders the
+# linters look at: it is not ours to tidy.
+include_guard(DIRECTORY)  # the imported target and the C language are a folder's own
+find_package(PkgConfig REQUIRED)
+enable_language(C)
+pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
+if(NOT WAYLAND_PROTOCOLS_DIR OR NOT WAYLAND_SCANNER)
+  message(FATAL_ERROR "wayland-protocols and wayland-scanner are needed (libwayland-dev, wayland-protocols)")
+endif()
+
+function(velmira_wayland_protocols target)
+  set(dir "${PROJECT_BINARY_DIR}/generated/${target}")
+  set(sources)
+  foreach(protocol ${ARGN})
+    get_filename_component(name "${protocol}" NAME)
+    set(xml "${WAYLAND_PROTOCOLS_DIR}/${protocol}.xml")
+    add_custom_command(
+      OUTPUT "${dir}/${name}-client-protocol.h" "${dir}/${name}-protocol.c"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
+      COMMAND "${WAYLAND_SCANNER}" client-header "${xml}" "${dir}/${name}-client-protocol.h"
+      COMMAND "${WAYLAND_SCANNER}" private-code "${xml}" "${dir}/${name}-protocol.c"
+      DEPENDS "${xml}"
+      COMMENT "Generating the ${name} protocol")
+    list(APPEND sources "${dir}/${name}-client-protocol.h" "${dir}/${name}-protocol.c")
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} SYSTEM PUBLIC "${dir}")
+  target_link_libraries(${target} PUBLIC PkgConfig::WAYLAND_CLIENT PRIVATE velmira_build_options)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
