@@ -105,6 +105,21 @@ def remove_profile(profile):
     profile.cleanup()
 
 
+def stop_browser(browser):
+    """Ends a browser this module or firefox.py started: its connection, its process (killed
+    when it does not go within 10 s), its log and its profile."""
+    if hasattr(browser, "connection"):
+        browser.connection.close()
+    browser.process.terminate()
+    try:
+        browser.process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        browser.process.kill()
+        browser.process.wait()
+    browser.log.close()
+    remove_profile(browser.profile)
+
+
 class Browser:
     """Headless Chromium in a fresh profile, with its DevTools on a port it chooses, showing
     `url` in its first tab."""
@@ -148,16 +163,7 @@ class Browser:
                 if t["type"] == "page"]
 
     def close(self):
-        if hasattr(self, "connection"):
-            self.connection.close()
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
-        remove_profile(self.profile)
+        stop_browser(self)
 
 
 class Tab:

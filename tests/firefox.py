@@ -14,7 +14,6 @@ import time
 import websocket  # Debian: python3-websocket
 
 import chromium
-from chromium import remove_profile
 
 
 class Connection(chromium.Connection):
@@ -65,15 +64,7 @@ class Browser:
                 self.connection.call("session.end")
             except (RuntimeError, OSError, websocket.WebSocketException):
                 pass
-            self.connection.close()
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
-        remove_profile(self.profile)
+        chromium.stop_browser(self)
 
 
 class Tab:
