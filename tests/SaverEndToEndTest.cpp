@@ -494,6 +494,19 @@ class XScreenSaverTest : public SaverTest {
     return std::stoul(named, nullptr, 16);
   }
 
+  // The daemon runs velmira (as `velmira --root`) on a window of its own, drawing the field
+  // twice its size.
+  void ExpectTheDaemonRunsVelmiraTwiceItsSize() {
+    std::vector<std::string> args;
+    const Window w = WaitForHack(&args);
+    ASSERT_NE(w, 0U) << "the daemon started no velmira";
+    EXPECT_EQ(args, (std::vector<std::string>{hack_, "--root"}));
+    int blocks = -1;
+    std::string why;
+    WaitForBlocks(w, 2, blocks, why);
+    EXPECT_GT(blocks, 10) << why;
+  }
+
   std::string home_;
   std::string bin_;
   std::string hack_;
@@ -557,25 +570,21 @@ TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShows
   WriteSettings(file);
   StartDaemon({"-no-splash"});
   ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
-  std::vector<std::string> args;
-  const Window w = WaitForHack(&args);
-  ASSERT_NE(w, 0U) << "the daemon started no velmira";
-  EXPECT_EQ(args, (std::vector<std::string>{hack_, "--root"}));
-  int blocks = -1;
-  std::string why;
-  WaitForBlocks(w, 2, blocks, why);
-  EXPECT_GT(blocks, 10) << why;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
   ASSERT_TRUE(Command({"-deactivate"})) << "xscreensaver-command -deactivate failed";
   EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "velmira outlives the blank";
 
   // The settings window previews the chosen hack with --window-id appended, on a window of
   // its toolkit's (a visual other than the root's, as GTK picks it).
   StartAsUser({XSCREENSAVER_SETTINGS_PATH}, SettingsLog());
+  std::vector<std::string> args;
   const Window preview = WaitForHack(&args);
   ASSERT_NE(preview, 0U) << "the settings window started no velmira";
   ASSERT_EQ(args.size(), 4U);
   EXPECT_EQ(args[0] + " " + args[1] + " " + args[2], hack_ + " --root --window-id");
   EXPECT_EQ(std::stoul(args[3], nullptr, 16), preview) << args[3];
+  int blocks = -1;
+  std::string why;
   const TShot shot = WaitForBlocks(preview, 1, blocks, why);
   Keep(shot, "preview.png");
   EXPECT_GT(blocks, 10) << why;
@@ -616,14 +625,7 @@ TEST_F(XScreenSaverTest, TheDocumentsLineAddedToAFileRunsVelmiraOnSelect) {
   WriteSettings(file);
   StartDaemon({"-no-splash"});
   ASSERT_TRUE(Command({"-select", "1"})) << "xscreensaver-command -select 1 failed";
-  std::vector<std::string> args;
-  const Window w = WaitForHack(&args);
-  ASSERT_NE(w, 0U) << "the daemon started no velmira";
-  EXPECT_EQ(args, (std::vector<std::string>{hack_, "--root"}));
-  int blocks = -1;
-  std::string why;
-  WaitForBlocks(w, 2, blocks, why);
-  EXPECT_GT(blocks, 10) << why;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
 }
 
 class WindowIdTest : public SaverTest {
