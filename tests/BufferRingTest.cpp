@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// BufferRingTest.cpp: the window's buffers taking frames as a compositor releases them: which
-// buffer each frame goes into, a refusal when the compositor holds every one, every pixel of
-// the chosen buffer as the form is now however many frames it missed, and damage that covers
-// every pixel changed since the frame before.
+// BufferRingTest.cpp: the window's buffers taking frames as a compositor releases them and asks
+// for them: which buffer each frame goes into, a frame held when the compositor holds every
+// buffer or asks for none, every pixel of the chosen buffer as the form is now however many
+// frames it missed or were held, and damage that covers every pixel changed since the frame
+// shown before.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,9 +24,11 @@ struct TRingCase {
   const char* Name;
   TScale Scale;
   int ExtraWidth;  // device pixels beyond the client area: a tiled window's margin
-  // "F" a frame, "R<i>" the compositor releases buffer i.
+  // "F" a frame, "H" a frame while the compositor asks for none, "S" the held frames shown
+  // when it asks, "R<i>" the compositor releases buffer i.
   const char* Steps;
-  // The buffer each frame goes into, "-" where it is refused.
+  // The buffer each frame (or showing of held ones) goes into; "-" where every buffer is held,
+  // "h" for "H": held, either way.
   const char* Chosen;
 };
 
@@ -40,6 +44,13 @@ std::string ChosenWhileOthersTake(int frames) {
 // Past the pixels a buffer keeps one by one (6 stars a frame, their old and new places).
 const std::string kHeldLongSteps = HeldWhileOthersTake(400);
 const std::string kHeldLongChosen = ChosenWhileOthersTake(400);
+// Hidden for 20 s of frames, then shown.
+const std::string kHiddenLongSteps = [] {
+  std::string steps = "F F R0";
+  for (int i = 0; i < 400; ++i) steps += " H";
+  return steps + " S R1 F";
+}();
+const std::string kHiddenLongChosen = "01" + std::string(400, 'h') + "01";
 
 void PrintTo(const TRingCase& c, std::ostream* out) {
   *out << c.Name;
@@ -93,29 +104,35 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
 
   std::istringstream steps{c.Steps};
   std::string chosen;
-  bool everything = true;  // the loop's: a refused frame is followed by a whole one
+  bool everything = true;  // the first frame is drawn whole
   int frame = 0;
   for (std::string step; steps >> step;) {
     if (step[0] == 'R') {
       ring.Release(static_cast<std::size_t>(std::stoi(step.substr(1))));
       continue;
     }
-    Draw(frame);
+    const bool shows_held = step == "S";
     TFrameDamage damage;
-    damage.Take(form_, everything);
-    const auto i = ring.Choose();
-    const std::string at = "frame " + std::to_string(frame);
+    if (!shows_held) {
+      Draw(frame);
+      damage.Take(form_, everything);
+      everything = false;
+    }
+    std::optional<std::size_t> i;
+    if (step != "H") i = ring.Choose();
+    const std::string at = "step " + std::to_string(frame) + " (" + step + ")";
     ++frame;
     if (!i) {
-      chosen += '-';
-      everything = true;
+      chosen += step == "H" ? 'h' : '-';
+      if (!shows_held) ring.Hold(form_, c.Scale, damage);
+      EXPECT_TRUE(ring.Holding()) << at;
       continue;
     }
     chosen += static_cast<char>('0' + *i);
-    everything = false;
-    ASSERT_FALSE(ring.Busy(*i)) << at;
-    const auto boxes = ring.Draw(*i, form_, picture, damage, buffers[*i].data(), width);
-    EXPECT_TRUE(ring.Busy(*i)) << at;
+    const auto boxes = shows_held
+                           ? ring.DrawHeld(*i, form_, picture, buffers[*i].data(), width)
+                           : ring.Draw(*i, form_, picture, damage, buffers[*i].data(), width);
+    EXPECT_FALSE(ring.Holding()) << at;
     picture.PaintAll(now.data(), width);
     EXPECT_EQ(buffers[*i], now) << at << ": buffer " << *i << " shows something else";
     // Every pixel that differs from the last frame shown lies in the damage.
@@ -135,7 +152,7 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
       covered += damaged[p] ? 1 : 0;
     }
     EXPECT_EQ(undamaged, 0) << at;
-    if (!damage.Everything()) {
+    if (!damage.Everything() && frame > 1) {
       EXPECT_LT(covered, area / 2) << at << ": damage of a few stars";
     }
     shown = now;
@@ -154,10 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
         TRingCase{"ReleasedAfterTheNextAtScale2", {2, 1}, 0, "F F R0 F R1 F R0 F", "01010"},
         TRingCase{"ReleasedAfterTheNextTiled", {2, 1}, 90, "F F R0 F R1 F", "0101"},
         TRingCase{"ReleasedAfterTheNextAt150Percent", {180, 120}, 0, "F F R0 F R1 F", "0101"},
-        // Held for good: four frames, then a refusal; the first released takes the next frame
-        // whole, however many it missed.
+        // Held for good: four frames, then frames held; the first released takes the next frame
+        // with all it missed, however many.
         TRingCase{"HeldUntilAllAreBusy", {1, 1}, 0, "F F F F F F R2 F R0 F", "0123--20"},
         TRingCase{"HeldUntilAllAreBusyAtScale2", {2, 1}, 0, "F F F F F R1 F R3 F", "0123-13"},
+        TRingCase{"HeldUntilAllAreBusyThenShown", {1, 1}, 0, "F F F F F F R2 S R0 F", "0123--20"},
+        // No frame asked for (a hidden window): nothing drawn, and the frame the compositor then
+        // asks for (or the next drawn) shows every held one.
+        TRingCase{"HiddenForAFewFrames", {1, 1}, 0, "F R0 H H H S R0 F", "0hhh00"},
+        TRingCase{"HiddenThenTheNextFrame", {2, 1}, 0, "F F R0 H H R1 F R0 F", "01hh10"},
+        TRingCase{"HiddenTiledAt150Percent", {180, 120}, 90, "F F R0 H H H S R1 F", "01hhh01"},
+        TRingCase{"HiddenFromTheFirstFrame", {1, 1}, 0, "H H S R0 F", "hh00"},
+        TRingCase{"HiddenPastWhatItKeepsPixelByPixel",
+                  {1, 1},
+                  0,
+                  kHiddenLongSteps.c_str(),
+                  kHiddenLongChosen.c_str()},
         // Released out of order: of the free ones, the one drawn last.
         TRingCase{"ReleasedOutOfOrder", {1, 1}, 0, "F F F R0 R1 F R2 F F", "012120"},
         // One held for four frames catches up on them all.

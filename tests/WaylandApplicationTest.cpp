@@ -2,7 +2,7 @@
 // WaylandApplicationTest.cpp: the Wayland back end in this process on a private headless
 // weston, at scale 1 and 2: the output read back pixel by pixel and compared with the form's
 // own picture, each pixel a scale × scale block, after many frames of damage alone and after
-// frames the compositor made wait because it held every buffer.
+// frames held because the compositor had not asked for them yet.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -100,23 +100,19 @@ TEST_P(WaylandApplicationTest, TheOutputShowsEveryPixelAsDrawn) {
   EXPECT_EQ(Differing(), 0);
 }
 
-TEST_P(WaylandApplicationTest, FramesRefusedWhileEveryBufferIsHeldAreShownOnceOneIsFree) {
+TEST_P(WaylandApplicationTest, FramesMadeBeforeTheCompositorAsksAreShownWholeWhenItDoes) {
   ASSERT_EQ(app_->Run(back_end_, 500ms).Code, 0);
-  // Frames with no wait between them: the compositor's releases are not read, so the buffers
-  // run out, and a frame must be refused rather than lost.
+  // Frames with no wait between them: the compositor's frame callback is not read, so all but
+  // the first are held, and the wait that reads it must show them all.
   TMainForm& form = app_->MainForm();
-  int refused = 0;
-  for (std::size_t frame = 0; frame < TBufferRing::kCount + 1; ++frame) {
+  for (int frame = 0; frame < 12; ++frame) {
     form.RenderTimerTimer();
     TFrameDamage damage;
     damage.Take(form, false);
-    if (!back_end_.Present(form, damage).IsOk()) {
-      ++refused;
-      app_->Loop().Repaint();  // as the loop does after a refusal
-    }
+    ASSERT_TRUE(back_end_.Present(form, damage).IsOk());
   }
-  EXPECT_GE(refused, 1);
-  ASSERT_EQ(app_->Run(back_end_, 500ms).Code, 0);
+  const auto end = std::chrono::steady_clock::now() + 300ms;
+  while (std::chrono::steady_clock::now() < end) back_end_.WaitAndDispatch(end);
   EXPECT_EQ(Differing(), 0);
 }
 

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
-// BufferRing.cpp: the choice of a buffer, and the pixels each buffer missed.
+// BufferRing.cpp: the choice of a buffer, the pixels each buffer missed, and the frames held.
 #include "BufferRing.h"
 
 #include <algorithm>
 
 namespace velmira {
 
-TBufferRing::TBufferRing(int width, int height) {
+TBufferRing::TBufferRing(int width, int height)
+    : width_(width), height_(height), held_{std::max(width, 1), std::max(height, 1)} {
   for (TBuffer& b : buffers_) {
     b.Missed = TDamageTiles{std::max(width, 1), std::max(height, 1)};
     b.Exact.reserve(kExactCapacity);
   }
+  // A frame's boxes (one per tile at most) and the held frames' (as many).
+  damage_.reserve(2 * held_.Capacity() + 1);
 }
 
 std::optional<std::size_t> TBufferRing::Choose() const {
@@ -41,31 +44,11 @@ void TBufferRing::Miss(TBuffer& buffer, TRect box) {
   buffer.Missed.AddRect(box);
 }
 
-std::span<const TRect> TBufferRing::Draw(std::size_t i, const TForm& form, TWindowPicture& picture,
-                                         const TFrameDamage& damage, std::uint32_t* pixels,
-                                         std::ptrdiff_t stride) {
-  TBuffer& buffer = buffers_[i];
-  if (!damage.Everything()) {
-    if (!buffer.Drawn) {
-      picture.PaintAll(pixels, stride);
-    } else if (buffer.Coarse) {
-      for (const TRect box : buffer.Missed.Rects()) picture.Refresh(box, pixels, stride);
-    } else {
-      for (const TRect box : buffer.Exact) picture.Refresh(box, pixels, stride);
-    }
-  }
-  const std::span<const TRect> changed = picture.Update(damage, pixels, stride);
-  buffer.Exact.clear();
-  buffer.Coarse = false;
-  buffer.Missed.Clear();
-  buffer.Drawn = true;
-  buffer.DrawnAt = ++frames_;
-  buffer.Busy = true;
-  // What the others miss: everything, or the device pixels of each pixel that changed.
-  const TScale scale = picture.Layout().Scale;
+void TBufferRing::MissedByOthers(const TBuffer* drawn, const TForm& form, TScale scale,
+                                 const TFrameDamage& damage) {
   const auto images = form.Images();
   for (TBuffer& other : buffers_) {
-    if (&other == &buffer || !other.Drawn) continue;
+    if (&other == drawn || !other.Drawn) continue;
     if (damage.Everything()) {
       other.Drawn = false;
       continue;
@@ -80,7 +63,78 @@ std::span<const TRect> TBufferRing::Draw(std::size_t i, const TForm& form, TWind
       }
     }
   }
-  return changed;
+}
+
+void TBufferRing::Hold(const TForm& form, TScale scale, const TFrameDamage& damage) {
+  holding_ = true;
+  MissedByOthers(nullptr, form, scale, damage);
+  if (damage.Everything()) {
+    held_everything_ = true;
+    return;
+  }
+  if (held_everything_) return;
+  const auto images = form.Images();
+  for (std::size_t image = 0; image < images.size(); ++image) {
+    const int left = images[image]->Left;
+    const int top = images[image]->Top;
+    for (const TPixelPos p : damage.Pixels(image)) {
+      const int x = left + p.X;
+      const int y = top + p.Y;
+      held_.AddRect({scale.Device(x), scale.Device(y), scale.Device(x + 1), scale.Device(y + 1)});
+    }
+  }
+}
+
+std::span<const TRect> TBufferRing::Draw(std::size_t i, const TForm& form, TWindowPicture& picture,
+                                         const TFrameDamage& damage, std::uint32_t* pixels,
+                                         std::ptrdiff_t stride) {
+  return DrawInto(i, form, picture, &damage, pixels, stride);
+}
+
+std::span<const TRect> TBufferRing::DrawHeld(std::size_t i, const TForm& form,
+                                             TWindowPicture& picture, std::uint32_t* pixels,
+                                             std::ptrdiff_t stride) {
+  return DrawInto(i, form, picture, nullptr, pixels, stride);
+}
+
+std::span<const TRect> TBufferRing::DrawInto(std::size_t i, const TForm& form,
+                                             TWindowPicture& picture, const TFrameDamage* damage,
+                                             std::uint32_t* pixels, std::ptrdiff_t stride) {
+  TBuffer& buffer = buffers_[i];
+  const bool everything = damage != nullptr && damage->Everything();
+  if (!everything) {
+    if (!buffer.Drawn) {
+      picture.PaintAll(pixels, stride);
+    } else if (buffer.Coarse) {
+      for (const TRect box : buffer.Missed.Rects()) picture.Refresh(box, pixels, stride);
+    } else {
+      for (const TRect box : buffer.Exact) picture.Refresh(box, pixels, stride);
+    }
+  }
+  damage_.clear();
+  if (damage != nullptr) {
+    const std::span<const TRect> changed = picture.Update(*damage, pixels, stride);
+    damage_.insert(damage_.end(), changed.begin(), changed.end());
+  }
+  // What the frames held since the last one drawn changed is damage too.
+  if (held_everything_ && !everything) {
+    damage_.clear();
+    damage_.push_back({0, 0, width_, height_});
+  } else if (holding_ && !everything) {
+    for (const TRect r : held_.Rects()) damage_.push_back(r);
+  }
+  holding_ = false;
+  held_everything_ = false;
+  held_.Clear();
+  buffer.Exact.clear();
+  buffer.Coarse = false;
+  buffer.Missed.Clear();
+  buffer.Drawn = true;
+  buffer.DrawnAt = ++frames_;
+  buffer.Busy = true;
+  // What the others miss: everything, or the device pixels of each pixel that changed.
+  if (damage != nullptr) MissedByOthers(&buffer, form, picture.Layout().Scale, *damage);
+  return damage_;
 }
 
 }  // namespace velmira

@@ -5,8 +5,10 @@
 // of every frame drawn into the others since it was last drawn itself (the device pixels of each
 // changed pixel of the form, or past a few frames' worth, one box per tile); before it takes a
 // new frame they are worked out again from the form, so that each buffer shows the whole window
-// however long the compositor held it, at a cost that grows with the changed pixels.
-// Bookkeeping only: the window system's calls are the caller's.
+// however long the compositor held it, at a cost that grows with the changed pixels. A frame
+// the surface does not take when it is made (the compositor asked for none yet, or holds every
+// buffer) is held: nothing is drawn, every buffer misses its pixels, and the next frame drawn
+// damages them too. Bookkeeping only: the window system's calls are the caller's.
 #pragma once
 
 #include <array>
@@ -33,15 +35,22 @@ class TBufferRing {
   // the compositor holds every one.
   std::optional<std::size_t> Choose() const;
   // Brings buffer `i`'s `pixels` up to date: what it missed, then the frame's `damage` to
-  // `form`, which `picture` shows. Returns the boxes the frame changed, which are the surface's
-  // damage (valid until the next Draw); from here the buffer is busy until Release.
+  // `form`, which `picture` shows. Returns the surface's damage: the boxes the frame and any
+  // held before it changed (valid until the next Draw). From here the buffer is busy until
+  // Release.
   std::span<const TRect> Draw(std::size_t i, const TForm& form, TWindowPicture& picture,
                               const TFrameDamage& damage, std::uint32_t* pixels,
                               std::ptrdiff_t stride);
+  // Draw with no new frame: the held ones shown.
+  std::span<const TRect> DrawHeld(std::size_t i, const TForm& form, TWindowPicture& picture,
+                                  std::uint32_t* pixels, std::ptrdiff_t stride);
+  // A frame to `form` at `scale` that is not drawn now. The pictures drawn later must not
+  // shrink: a picture's Refresh then reads the form as it is.
+  void Hold(const TForm& form, TScale scale, const TFrameDamage& damage);
+  // Whether frames are held that no buffer has taken yet.
+  bool Holding() const { return holding_; }
   // The compositor is done with buffer `i`.
   void Release(std::size_t i) { buffers_[i].Busy = false; }
-
-  bool Busy(std::size_t i) const { return buffers_[i].Busy; }
 
  private:
   // The changed pixels a buffer keeps one by one: four frames of a full field's stars, at
@@ -59,8 +68,22 @@ class TBufferRing {
     TDamageTiles Missed{1, 1};
   };
   static void Miss(TBuffer& buffer, TRect box);
+  // What every buffer but `drawn` (none: every one) misses of `damage`.
+  void MissedByOthers(const TBuffer* drawn, const TForm& form, TScale scale,
+                      const TFrameDamage& damage);
+  std::span<const TRect> DrawInto(std::size_t i, const TForm& form, TWindowPicture& picture,
+                                  const TFrameDamage* damage, std::uint32_t* pixels,
+                                  std::ptrdiff_t stride);
+
+  int width_;
+  int height_;
   std::array<TBuffer, kCount> buffers_;
   std::uint64_t frames_ = 0;
+  // The frames held since the last one drawn: what they changed, one box per tile, or all.
+  bool holding_ = false;
+  bool held_everything_ = false;
+  TDamageTiles held_;
+  std::vector<TRect> damage_;  // the surface's damage of the frame drawn last
 };
 
 }  // namespace velmira

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // ShmBuffers.h: the window's pictures in shared memory: TBufferRing::kCount wl_shm buffers of
-// one file, all of one size, made again when the size changes. Each frame goes into the buffer
-// the ring chooses, brought up to date through the window's picture, and is attached with
-// damage of the pixels the frame changed. When the compositor holds every buffer the frame is
-// refused, and the loop shows everything once one is released.
+// one file, all of one size, made again when the size changes. A frame is committed only when
+// the compositor asked for one: the surface's frame callback for the last commit has come (as
+// foot does), and a buffer is free. Then it goes into the buffer the ring chooses, brought up to
+// date through the window's picture, and is attached with damage of the pixels it changed.
+// Otherwise (a window the compositor does not show: hidden, minimised, its output off) nothing
+// is drawn nor sent, and the next callback shows the window as it is then, whole.
 #pragma once
 
 #include <wayland-client.h>
@@ -11,10 +13,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <span>
 
 #include "BufferRing.h"
 #include "LiveLoop.h"
+#include "Outcome.h"
 #include "PixelPacking.h"
 #include "WindowPicture.h"
 
@@ -33,21 +36,24 @@ class TShmBuffers {
   TShmBuffers(TShmBuffers&&) = delete;
   TShmBuffers& operator=(TShmBuffers&&) = delete;
 
-  // Buffers of `width` × `height` in place of any before; false, with `error`, if the system
-  // refuses.
-  bool Make(wl_shm* shm, int width, int height, std::string& error);
+  // Buffers of `width` × `height` in place of any before; a failure if the system refuses.
+  TOutcome Make(wl_shm* shm, int width, int height);
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  // Puts the frame on `surface` (attach, damage, commit) in a buffer the compositor released,
-  // brought up to date through `picture`, which shows `form`; false when it holds every one.
-  bool Show(const TForm& form, TWindowPicture& picture, const TFrameDamage& damage,
-            wl_surface* surface);
-  // True once after a buffer was released that a refused frame waited for.
-  bool TakeReleaseAfterRefusal();
+  // Puts the frame on `surface` (attach, damage, a frame callback, commit) in a buffer the
+  // compositor released, brought up to date through `picture`, which shows `form`: when the
+  // compositor asked for a frame, or `at_once` (the first of a new size, which a configure
+  // waits for). Else the frame is held for the callback.
+  void Show(const TForm& form, TWindowPicture& picture, const TFrameDamage& damage,
+            wl_surface* surface, bool at_once);
+  // After a wait: the frames held, on `surface`, once the compositor asks for a frame.
+  void ShowHeld(const TForm& form, TWindowPicture& picture, wl_surface* surface);
 
   // wl_buffer.release: the compositor is done with the buffer `data` describes.
   static void Released(void* data, wl_buffer* buffer);
+  // wl_callback.done of the surface's frame callback.
+  static void FrameDone(void* data, wl_callback* callback, std::uint32_t time);
 
  private:
   struct TBuffer {
@@ -57,6 +63,7 @@ class TShmBuffers {
     std::uint32_t* Pixels = nullptr;
   };
   void Free();
+  void Commit(std::size_t i, std::span<const TRect> damage, wl_surface* surface);
 
   int width_ = 0;
   int height_ = 0;
@@ -64,8 +71,7 @@ class TShmBuffers {
   void* memory_ = nullptr;
   std::array<TBuffer, TBufferRing::kCount> buffers_{};
   TBufferRing ring_{0, 0};
-  bool refused_ = false;
-  bool released_after_refusal_ = false;
+  wl_callback* frame_ = nullptr;  // the callback of the last commit, until it comes
 };
 
 }  // namespace velmira

@@ -8,9 +8,7 @@ namespace velmira {
 TWaylandApplication::~TWaylandApplication() = default;
 
 TOutcome TWaylandApplication::Connect() {
-  std::string error;
-  if (!connection_.Open(error)) return TOutcome::Failed(error);
-  return TOutcome::Ok();
+  return connection_.Open();
 }
 
 TOutcome TWaylandApplication::Show(TMainForm& form, TLiveLoop& loop) {
@@ -18,15 +16,14 @@ TOutcome TWaylandApplication::Show(TMainForm& form, TLiveLoop& loop) {
   loop_ = &loop;
   // SIGINT or SIGTERM came while it connected: the loop's first wait ends it.
   if (connection_.Interrupted()) return TOutcome::Ok();
-  std::string error;
-  if (!window_.Create(connection_, form, error)) return TOutcome::Failed(error);
+  if (TOutcome created = window_.Create(connection_, form); !created.IsOk()) return created;
   pointer_.emplace(form);
   FollowSeat();
   // libdecor finds its plugin and the compositor's shell in this round.
-  if (connection_.Roundtrip() == TFdWake::Signal) return TOutcome::Ok();
-  FollowSize();
-  if (const std::string fatal = Fatal(); !fatal.empty()) return TOutcome::Failed(fatal);
-  return TOutcome::Ok();
+  const TResult<TFdWake> round = connection_.Roundtrip();
+  if (!round.IsOk()) return round.Outcome();
+  if (round.Value() == TFdWake::Signal) return TOutcome::Ok();
+  return FollowSize();
 }
 
 void TWaylandApplication::FollowSeat() {
@@ -37,34 +34,32 @@ void TWaylandApplication::FollowSeat() {
   }
 }
 
-void TWaylandApplication::FollowSize() {
-  if (!window_.Configured() || !failure_.empty()) return;
+TOutcome TWaylandApplication::FollowSize() {
+  if (!window_.Configured()) return TOutcome::Ok();
   const TSurfaceSize size = window_.Size();
-  if (shown_ == size) return;
+  if (shown_ == size) return TOutcome::Ok();
   picture_.reset();
-  if (!buffers_.Make(connection_.Shm(), size.DeviceWidth, size.DeviceHeight, failure_)) return;
+  shown_.reset();
+  if (TOutcome made = buffers_.Make(connection_.Shm(), size.DeviceWidth, size.DeviceHeight);
+      !made.IsOk()) {
+    return made;
+  }
   picture_.emplace(*form_, TPictureLayout::Window(size.Scale), size.DeviceWidth, size.DeviceHeight,
                    TShmBuffers::kPacking, form_->Color);
   shown_ = size;
   resized_ = true;
   // Only a new size paints everything.
   loop_->Repaint();
-}
-
-std::string TWaylandApplication::Fatal() const {
-  std::string fatal = connection_.Failure();
-  if (fatal.empty()) fatal = window_.Failure();
-  if (fatal.empty()) fatal = failure_;
-  return fatal;
+  return TOutcome::Ok();
 }
 
 void TWaylandApplication::WaitAndDispatch(std::optional<TClockTime> until) {
-  const TFdWake wake = connection_.WaitAndDispatch(until);
-  if (const std::string fatal = Fatal(); !fatal.empty()) {
-    loop_->Fail(fatal);
+  const TResult<TFdWake> wake = connection_.WaitAndDispatch(until);
+  if (!wake.IsOk()) {
+    loop_->Fail(wake.Why());
     return;
   }
-  if (wake == TFdWake::Signal || connection_.Interrupted() || window_.TakeCloseRequest()) {
+  if (wake.Value() == TFdWake::Signal || connection_.Interrupted() || window_.TakeCloseRequest()) {
     loop_->Quit(0);
     return;
   }
@@ -73,9 +68,15 @@ void TWaylandApplication::WaitAndDispatch(std::optional<TClockTime> until) {
     connection_.DropSeat();
   }
   FollowSeat();
-  FollowSize();
-  // A frame that found every buffer held is shown whole once one is free.
-  if (buffers_.TakeReleaseAfterRefusal()) loop_->Repaint();
+  if (TOutcome followed = FollowSize(); !followed.IsOk()) {
+    loop_->Fail(followed.Why());
+    return;
+  }
+  // Frames made while the compositor asked for none are shown once it asks.
+  if (picture_ && !resized_) {
+    const TWaylandConnection::TLogSection section{connection_};
+    buffers_.ShowHeld(*form_, *picture_, window_.Surface());
+  }
 }
 
 TOutcome TWaylandApplication::ShowCaption(const std::string& caption) {
@@ -90,13 +91,13 @@ TOutcome TWaylandApplication::Present(const TForm& form, const TFrameDamage& dam
   // everything is shown in them.
   if (!picture_) return TOutcome::Ok();
   const TWaylandConnection::TLogSection section{connection_};
+  const bool resized = resized_;
   if (resized_) {
     window_.Resize(*shown_);
     resized_ = false;
   }
-  if (buffers_.Show(form, *picture_, damage, window_.Surface())) return TOutcome::Ok();
-  if (std::string fatal = Fatal(); !fatal.empty()) return TOutcome::Failed(std::move(fatal));
-  return TOutcome::Failed("the compositor holds every buffer");
+  buffers_.Show(form, *picture_, damage, window_.Surface(), resized);
+  return TOutcome::Ok();
 }
 
 }  // namespace velmira

@@ -38,11 +38,9 @@ class TWaylandApplication final : public TLiveBackEnd, public TLiveWait {
   std::optional<TSurfaceSize> Shown() const { return shown_; }
 
  private:
-  // Why the program cannot go on, or empty.
-  std::string Fatal() const;
   void FollowSeat();
   // Buffers and a picture of the size the window has now, when it changed.
-  void FollowSize();
+  TOutcome FollowSize();
 
   TWaylandConnection connection_;
   TWaylandWindow window_;
@@ -51,7 +49,6 @@ class TWaylandApplication final : public TLiveBackEnd, public TLiveWait {
   std::optional<TWindowPicture> picture_;
   std::optional<TSurfaceSize> shown_;
   bool resized_ = false;  // the next frame goes into buffers of a new size
-  std::string failure_;   // why the buffers could not be made
   TForm* form_ = nullptr;
   TLiveLoop* loop_ = nullptr;  // the application's, from Show
 };

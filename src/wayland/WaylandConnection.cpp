@@ -55,7 +55,7 @@ TWaylandConnection::~TWaylandConnection() {
   if (display_ != nullptr) wl_display_disconnect(display_);
 }
 
-bool TWaylandConnection::Open(std::string& error) {
+TOutcome TWaylandConnection::Open() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   name_ = Set(name) ? name : "wayland-0";
   logging_ = Set(std::getenv("WAYLAND_DEBUG"));
@@ -64,44 +64,38 @@ bool TWaylandConnection::Open(std::string& error) {
   // standard error itself, beside our line.
   if (!Set(std::getenv("WAYLAND_SOCKET")) && name_.front() != '/' &&
       !Set(std::getenv("XDG_RUNTIME_DIR"))) {
-    error = "no Wayland compositor at '" + shown + "': XDG_RUNTIME_DIR is not set";
-    return false;
+    return TOutcome::Failed("no Wayland compositor at '" + shown + "': XDG_RUNTIME_DIR is not set");
   }
   {
     const TLogSection section{*this};
     display_ = wl_display_connect(nullptr);
   }
   if (display_ == nullptr) {
-    error = "no Wayland compositor at '" + shown + "': " + std::strerror(errno);
-    return false;
+    return TOutcome::Failed("no Wayland compositor at '" + shown + "': " + std::strerror(errno));
   }
   static constexpr wl_registry_listener kRegistryListener{&TWaylandConnection::Global,
                                                           &TWaylandConnection::GlobalRemove};
   registry_ = wl_display_get_registry(display_);
   if (registry_ == nullptr || wl_registry_add_listener(registry_, &kRegistryListener, this) != 0) {
-    error = "cannot read the Wayland compositor's globals";
-    return false;
+    return TOutcome::Failed("cannot read the Wayland compositor's globals");
   }
+  const TResult<TFdWake> bound = Roundtrip();
+  if (!bound.IsOk()) return bound.Outcome();
   // Asked to end while it connected: the program ends with code 0 without a window.
-  if (Roundtrip() == TFdWake::Signal) {
+  if (bound.Value() == TFdWake::Signal) {
     interrupted_ = true;
-    return true;
-  }
-  if (const std::string failure = Failure(); !failure.empty()) {
-    error = failure;
-    return false;
+    return TOutcome::Ok();
   }
   if (compositor_ == nullptr || shm_ == nullptr) {
-    error = "the Wayland compositor at '" + shown + "' offers no " +
-            (compositor_ == nullptr ? "wl_compositor (version 4)" : "wl_shm");
-    return false;
+    return TOutcome::Failed("the Wayland compositor at '" + shown + "' offers no " +
+                            (compositor_ == nullptr ? "wl_compositor (version 4)" : "wl_shm"));
   }
   // A fractional scale is of use only through a viewport.
   if (viewporter_ == nullptr && fractional_ != nullptr) {
     wp_fractional_scale_manager_v1_destroy(fractional_);
     fractional_ = nullptr;
   }
-  return true;
+  return TOutcome::Ok();
 }
 
 void TWaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t name,
@@ -178,14 +172,14 @@ int TWaylandConnection::LargestScale() const {
   return largest;
 }
 
-TFdWake TWaylandConnection::WaitAndDispatch(std::optional<TClockTime> until) {
-  if (wl_display_get_error(display_) != 0) return TFdWake::Ready;  // Failure() says why
+TResult<TFdWake> TWaylandConnection::WaitAndDispatch(std::optional<TClockTime> until) {
+  if (TOutcome health = Health(); !health.IsOk()) return health;
   const TLogSection section{*this};
   // Until the queue is empty the display cannot be read; whatever waits there is handled first,
   // and then there is no sleep.
   bool queued = false;
   while (wl_display_prepare_read(display_) != 0) {
-    if (wl_display_dispatch_pending(display_) < 0) return TFdWake::Ready;
+    if (wl_display_dispatch_pending(display_) < 0) return Health();
     queued = true;
   }
   // A full socket (EAGAIN) is sent on the next pass; any other failure ends the connection,
@@ -198,35 +192,42 @@ TFdWake TWaylandConnection::WaitAndDispatch(std::optional<TClockTime> until) {
     wl_display_cancel_read(display_);
   }
   wl_display_dispatch_pending(display_);
+  if (TOutcome health = Health(); !health.IsOk()) return health;
   return wake == TFdWake::Deadline && queued ? TFdWake::Ready : wake;
 }
 
-TFdWake TWaylandConnection::Roundtrip() {
+TResult<TFdWake> TWaylandConnection::Roundtrip() {
+  if (TOutcome health = Health(); !health.IsOk()) return health;
   bool done = false;
   wl_callback* callback = wl_display_sync(display_);
   if (callback == nullptr || wl_callback_add_listener(callback, &kDoneListener, &done) != 0) {
-    return TFdWake::Ready;
+    return Health();
   }
-  TFdWake wake = TFdWake::Ready;
-  while (!done && wl_display_get_error(display_) == 0) {
+  TResult<TFdWake> wake = TFdWake::Ready;
+  while (!done) {
     wake = WaitAndDispatch(std::nullopt);
-    if (wake == TFdWake::Signal) break;
+    if (!wake.IsOk() || wake.Value() == TFdWake::Signal) break;
   }
   if (!done) wl_callback_destroy(callback);  // no answer may reach `done` later
   return wake;
 }
 
-std::string TWaylandConnection::Failure() const {
+void TWaylandConnection::FailInListener(std::string why) {
+  if (pending_.IsOk()) pending_ = TOutcome::Failed(std::move(why));
+}
+
+TOutcome TWaylandConnection::Health() const {
   const int code = display_ != nullptr ? wl_display_get_error(display_) : 0;
-  if (code == 0) return {};
+  if (code == 0) return pending_;
   if (code == EPROTO) {
     const wl_interface* interface = nullptr;
     std::uint32_t id = 0;
     const std::uint32_t error = wl_display_get_protocol_error(display_, &interface, &id);
-    return std::string{"the Wayland compositor refused a request ("} +
-           (interface != nullptr ? interface->name : "?") + " error " + std::to_string(error) + ")";
+    return TOutcome::Failed(std::string{"the Wayland compositor refused a request ("} +
+                            (interface != nullptr ? interface->name : "?") + " error " +
+                            std::to_string(error) + ")");
   }
-  return "lost the connection to the Wayland compositor '" + name_ + "'";
+  return TOutcome::Failed("lost the connection to the Wayland compositor '" + name_ + "'");
 }
 
 }  // namespace velmira

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FdWait.h"
+#include "Outcome.h"
 #include "QuitSignals.h"
 #include "TimerSchedule.h"
 
@@ -31,10 +32,10 @@ class TWaylandConnection {
   TWaylandConnection(TWaylandConnection&&) = delete;
   TWaylandConnection& operator=(TWaylandConnection&&) = delete;
 
-  // Connects to the compositor WAYLAND_DISPLAY names and binds its globals; false, with `error`,
-  // when none answers or it lacks what a window needs. True, with the globals perhaps unbound
+  // Connects to the compositor WAYLAND_DISPLAY names and binds its globals; a failure when none
+  // answers or it lacks what a window needs. Done, with the globals perhaps unbound
   // (Interrupted()), when SIGINT or SIGTERM came meanwhile: the next wait sees it.
-  bool Open(std::string& error);
+  TOutcome Open();
   bool Interrupted() const { return interrupted_; }
 
   wl_display* Display() const { return display_; }
@@ -56,13 +57,16 @@ class TWaylandConnection {
 
   // Sends what is queued, sleeps until `until` (none: until something happens), then reads and
   // dispatches whatever the compositor sent. Events already queued are dispatched first, and
-  // then it does not sleep.
-  TFdWake WaitAndDispatch(std::optional<TClockTime> until);
-  // Waits until the compositor has handled everything sent so far, or a signal arrives.
-  TFdWake Roundtrip();
+  // then it does not sleep. How it woke, or why the program cannot go on: the connection lost,
+  // a request refused, or a listener's failure.
+  TResult<TFdWake> WaitAndDispatch(std::optional<TClockTime> until);
+  // Waits until the compositor has handled everything sent so far, or a signal arrives; fails
+  // as the wait does.
+  TResult<TFdWake> Roundtrip();
 
-  // Empty while the connection works; else why it does not, in a few words.
-  std::string Failure() const;
+  // A failure met inside a listener, where nothing can be returned: the next wait or round trip
+  // returns it (the first stands). The one failure the back end keeps for later.
+  void FailInListener(std::string why);
 
   // Where calls to libwayland may write its protocol log (WAYLAND_DEBUG) to a standard error
   // nobody reads, and so block: SIGINT and SIGTERM end the program at once while it lives.
@@ -88,10 +92,13 @@ class TWaylandConnection {
   static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
   static void OutputScale(void* data, wl_output* output, std::int32_t factor);
   void AddOutput(std::uint32_t name, std::uint32_t version);
+  // Done while the connection works and no listener failed; else why not.
+  TOutcome Health() const;
 
   std::string name_;
   bool logging_ = false;
   bool interrupted_ = false;
+  TOutcome pending_ = TOutcome::Ok();  // a listener's failure, for the next wait
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;

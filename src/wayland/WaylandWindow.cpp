@@ -48,23 +48,17 @@ TWaylandWindow::~TWaylandWindow() {
   if (window_of_context == this) window_of_context = nullptr;
 }
 
-bool TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form, std::string& error) {
+TOutcome TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form) {
   connection_ = &connection;
   request_.ClientWidth = form.ClientWidth;
   request_.ClientHeight = form.ClientHeight;
   // The compositor sets the window's size on the screen: of VELMIRA_SCALE only 1 means
   // anything here, one device pixel per pixel whatever the outputs' scale.
   const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
-  if (!asked.Refusal.empty()) {
-    error = asked.Refusal;
-    return false;
-  }
+  if (!asked.Refusal.empty()) return TOutcome::Failed(asked.Refusal);
   request_.OneDevicePixel = asked.Scale == 1;
   surface_ = wl_compositor_create_surface(connection.Compositor());
-  if (surface_ == nullptr) {
-    error = "cannot make the window's surface";
-    return false;
-  }
+  if (surface_ == nullptr) return TOutcome::Failed("cannot make the window's surface");
   static constexpr wl_surface_listener kSurfaceListener{&TWaylandWindow::Enter,
                                                         &TWaylandWindow::Leave};
   wl_surface_add_listener(surface_, &kSurfaceListener, this);
@@ -87,14 +81,13 @@ bool TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form, s
   window_of_context = this;
   KeepTheSessionBusUnstarted();
   decor_ = libdecor_new(connection.Display(), &decor_listener);
-  if (decor_ == nullptr) {
-    error = "cannot start libdecor";
-    return false;
-  }
+  if (decor_ == nullptr) return TOutcome::Failed("cannot start libdecor");
   frame_ = libdecor_decorate(decor_, surface_, &frame_listener, this);
   if (frame_ == nullptr) {
-    error = "cannot make the window a toplevel" + (failure_.empty() ? "" : ": " + failure_);
-    return false;
+    // libdecor said why to its error listener, whose failure the round trip returns.
+    const TResult<TFdWake> said = connection.Roundtrip();
+    return TOutcome::Failed("cannot make the window a toplevel" +
+                            (said.IsOk() ? std::string{} : ": " + said.Why()));
   }
   libdecor_frame_set_app_id(frame_, kAppId);
   libdecor_frame_set_title(frame_, form.Caption().c_str());
@@ -105,7 +98,7 @@ bool TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form, s
   libdecor_frame_set_min_content_size(frame_, request_.ClientWidth, request_.ClientHeight);
   libdecor_frame_set_max_content_size(frame_, request_.ClientWidth, request_.ClientHeight);
   libdecor_frame_map(frame_);
-  return true;
+  return TOutcome::Ok();
 }
 
 TSurfaceSize TWaylandWindow::Size() const {
@@ -142,9 +135,9 @@ bool TWaylandWindow::TakeCloseRequest() {
 }
 
 void TWaylandWindow::Error(libdecor* /*context*/, libdecor_error /*error*/, const char* message) {
-  if (window_of_context != nullptr && window_of_context->failure_.empty()) {
-    window_of_context->failure_ =
-        std::string{"the window's decorations failed: "} + (message != nullptr ? message : "?");
+  if (window_of_context != nullptr) {
+    window_of_context->connection_->FailInListener(
+        std::string{"the window's decorations failed: "} + (message != nullptr ? message : "?"));
   }
 }
 

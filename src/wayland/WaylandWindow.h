@@ -33,8 +33,9 @@ class TWaylandWindow {
   TWaylandWindow(TWaylandWindow&&) = delete;
   TWaylandWindow& operator=(TWaylandWindow&&) = delete;
 
-  // Makes the surface and its toplevel and maps it; false, with `error`, if that fails.
-  bool Create(TWaylandConnection& connection, const TForm& form, std::string& error);
+  // Makes the surface and its toplevel and maps it. libdecor's failures later on reach the
+  // connection's next wait (TWaylandConnection::FailInListener).
+  TOutcome Create(TWaylandConnection& connection, const TForm& form);
 
   wl_surface* Surface() const { return surface_; }
   // Whether the compositor has configured the toplevel, so that a buffer may be attached.
@@ -46,8 +47,6 @@ class TWaylandWindow {
   // True once after the compositor, or the title bar's close button, asked to close it.
   bool TakeCloseRequest();
   void SetTitle(const std::string& title);
-  // Empty while libdecor is content; else what it could not do.
-  const std::string& Failure() const { return failure_; }
 
  private:
   static void Error(libdecor* context, libdecor_error error, const char* message);
@@ -69,7 +68,6 @@ class TWaylandWindow {
   libdecor_frame* frame_ = nullptr;
   bool configured_ = false;
   bool close_requested_ = false;
-  std::string failure_;
 };
 
 }  // namespace velmira
