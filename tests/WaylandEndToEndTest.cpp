@@ -299,18 +299,19 @@ TEST_F(SeatlessTest, NoCompositorIsOneLineAndCode1) {
 // weston as a window of a private Xvfb, whose pointer XTest moves and presses.
 class SeatTest : public WaylandTest {
  protected:
-  // weston's output `width` × `height` on an X screen large enough for it.
+  // weston's output `width` × `height` at `scale` on an X screen large enough for it.
   explicit SeatTest(int width = test::WestonServer::kWidth,
-                    int height = test::WestonServer::kHeight)
+                    int height = test::WestonServer::kHeight, int scale = 1)
       : WaylandTest(true),
         width_(width),
         height_(height),
+        scale_(scale),
         xvfb_({"-screen", "0",
-               std::to_string(std::max(width + 24, 1024)) + "x" +
-                   std::to_string(std::max(height + 68, 768)) + "x24"}) {}
+               std::to_string(std::max(width * scale + 24, 1024)) + "x" +
+                   std::to_string(std::max(height * scale + 68, 768)) + "x24"}) {}
   void SetUp() override {
     ASSERT_TRUE(xvfb_.Running()) << "Xvfb did not start";
-    weston_ = std::make_unique<test::WestonServer>(xvfb_.Display(), false, 1, width_, height_);
+    weston_ = std::make_unique<test::WestonServer>(xvfb_.Display(), false, scale_, width_, height_);
     observer_ = std::make_unique<test::XObserver>(xvfb_.Display());
     ASSERT_TRUE(observer_->Connected());
     ASSERT_TRUE(weston_->Running()) << weston_->Log();
@@ -335,7 +336,7 @@ class SeatTest : public WaylandTest {
         for (unsigned i = 0; i < count && found == 0; ++i) {
           XWindowAttributes a;
           if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable &&
-              a.width == width_) {
+              a.width == width_ * scale_) {
             found = children[i];
           }
         }
@@ -354,15 +355,16 @@ class SeatTest : public WaylandTest {
     int height = 0;
     do {
       const auto pixels = observer_->Capture(output, width, height);
-      if (!pixels.empty() && test::FindClientArea(pixels, width, height, kButtonFace, x, y)) {
+      if (!pixels.empty() &&
+          test::FindClientArea(pixels, width, height, kButtonFace, x, y, scale_)) {
         const auto g = observer_->Geometry(output);
         x += g.X;
         y += g.Y;
         // weston's X11 back end follows the X pointer once it has entered its window. Its
         // cursor waits in the output's corner farthest from the window, out of the pictures.
         observer_->MovePointer(g.X + g.Width + 10, g.Y + g.Height + 10);
-        const bool left = x - g.X + 529 / 2 > g.Width / 2;
-        const bool top = y - g.Y + 401 / 2 > g.Height / 2;
+        const bool left = x - g.X + 529 * scale_ / 2 > g.Width / 2;
+        const bool top = y - g.Y + 401 * scale_ / 2 > g.Height / 2;
         observer_->MovePointer(g.X + (left ? 5 : g.Width - 30), g.Y + (top ? 5 : g.Height - 30));
         std::this_thread::sleep_for(200ms);  // for weston to draw it there
         return true;
@@ -380,6 +382,7 @@ class SeatTest : public WaylandTest {
 
   int width_;
   int height_;
+  int scale_;
   test::XvfbServer xvfb_;
   std::unique_ptr<test::XObserver> observer_;
 };
@@ -462,6 +465,60 @@ TEST_F(SeatTest, HoldingTheLeftButtonOnTheStarsShowsThePointCount) {
   seen = Titles(log_).size();
   EXPECT_FALSE(test::IsPoints(WaitForTitle(log_, seen, 1s, test::IsPoints)));
 
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0);
+}
+
+// weston's output at scale 2 as a window of the X server.
+class ScaledSeatTest : public SeatTest {
+ protected:
+  ScaledSeatTest() : SeatTest(700, 500, 2) {}
+};
+
+// The pointer's image over the stars is the theme's at twice the size, drawn at buffer scale 2,
+// not the one of scale 1 enlarged by the compositor.
+TEST_F(ScaledSeatTest, TheCursorIsLoadedAtTheOutputsScale) {
+  const Window output = OutputWindow();
+  ASSERT_NE(output, 0U);
+  Start(true);
+  ASSERT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(FindWindow(output, x, y));
+  observer_->MovePointer(x + 400, y + 300);
+  // The window's surface is the first made; the cursor is what a pointer that entered it sets
+  // (libdecor has a pointer of its own).
+  const auto find = [this](const std::string& pattern) {
+    std::smatch m;
+    const std::string said = test::ReadText(log_);
+    return std::regex_search(said, m, std::regex{pattern}) ? m[1].str() : std::string{};
+  };
+  const std::string window = find(R"(create_surface\(new id wl_surface@(\d+)\))");
+  ASSERT_FALSE(window.empty());
+  static const std::regex kSetCursor{R"(wl_pointer@(\d+)\.set_cursor\(\d+, wl_surface@(\d+),)"};
+  std::string cursor;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  for (int step = 0; cursor.empty() && std::chrono::steady_clock::now() < end; ++step) {
+    observer_->MovePointer(x + 400 + step % 7 * 10, y + 300 + step % 5 * 10);
+    const std::string said = test::ReadText(log_);
+    for (std::sregex_iterator m{said.begin(), said.end(), kSetCursor}, none; m != none; ++m) {
+      if (said.find("wl_pointer@" + (*m)[1].str() + ".enter(") != std::string::npos &&
+          std::regex_search(said, std::regex{"wl_pointer@" + (*m)[1].str() +
+                                             R"(\.enter\(\d+, wl_surface@)" + window + ","})) {
+        cursor = (*m)[2];
+      }
+    }
+    if (cursor.empty()) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_FALSE(cursor.empty()) << "no cursor set over the window";
+  EXPECT_NE(find("wl_surface@" + cursor + R"(\.set_buffer_scale\((2)\))"), "");
+  // XCURSOR_SIZE is unset: 24, so an image of at least 48 pixels across.
+  const std::string buffer = find("wl_surface@" + cursor + R"(\.attach\(wl_buffer@(\d+),)");
+  ASSERT_FALSE(buffer.empty());
+  const std::string width =
+      find(R"(create_buffer\(new id wl_buffer@)" + buffer + R"(, \d+, (\d+),)");
+  ASSERT_FALSE(width.empty());
+  EXPECT_GE(std::stoi(width), 48);
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(Finish(), 0);
 }

@@ -32,6 +32,8 @@ void TWaylandApplication::FollowSeat() {
     pointer_->Attach(connection_.Seat(), connection_.Compositor(), connection_.Shm(),
                      window_.Surface());
   }
+  // The cursor at the scale of the outputs the window is on now.
+  pointer_->FollowScale(connection_.LargestScale());
 }
 
 TOutcome TWaylandApplication::FollowSize() {

@@ -4,6 +4,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -55,8 +56,25 @@ int CursorSize() {
 
 TWaylandPointer::~TWaylandPointer() {
   DropPointer();
+  DropCursor();
+}
+
+void TWaylandPointer::DropCursor() {
   if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
   if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
+  cursor_surface_ = nullptr;
+  cursor_theme_ = nullptr;
+  cursor_image_ = nullptr;
+}
+
+void TWaylandPointer::FollowScale(int scale) {
+  scale = std::max(scale, 1);
+  if (scale == scale_) return;
+  scale_ = scale;
+  if (pointer_ == nullptr) return;
+  DropCursor();
+  MakeCursor();
+  ShowCursor();
 }
 
 void TWaylandPointer::Attach(wl_seat* seat, wl_compositor* compositor, wl_shm* shm,
@@ -116,7 +134,7 @@ void TWaylandPointer::Name(void* /*data*/, wl_seat* /*seat*/, const char* /*name
 void TWaylandPointer::MakeCursor() {
   if (cursor_surface_ != nullptr) return;
   // Without any theme installed, wayland-cursor has an arrow of its own.
-  cursor_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), CursorSize(), shm_);
+  cursor_theme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), CursorSize() * scale_, shm_);
   if (cursor_theme_ == nullptr) return;
   wl_cursor* cursor = wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr");
   if (cursor == nullptr) cursor = wl_cursor_theme_get_cursor(cursor_theme_, "default");
@@ -125,25 +143,36 @@ void TWaylandPointer::MakeCursor() {
   wl_buffer* buffer = wl_cursor_image_get_buffer(cursor_image_);
   cursor_surface_ = wl_compositor_create_surface(compositor_);
   if (buffer == nullptr || cursor_surface_ == nullptr) return;
+  // A buffer's size must be a multiple of its scale: a theme without an image of that size
+  // (wayland-cursor's own arrow) is shown at scale 1.
+  const auto scale = static_cast<std::uint32_t>(scale_);
+  cursor_scale_ =
+      cursor_image_->width % scale == 0 && cursor_image_->height % scale == 0 ? scale_ : 1;
+  wl_surface_set_buffer_scale(cursor_surface_, cursor_scale_);
   wl_surface_attach(cursor_surface_, buffer, 0, 0);
   wl_surface_damage_buffer(cursor_surface_, 0, 0, static_cast<std::int32_t>(cursor_image_->width),
                            static_cast<std::int32_t>(cursor_image_->height));
   wl_surface_commit(cursor_surface_);
 }
 
-void TWaylandPointer::Enter(void* data, wl_pointer* pointer, std::uint32_t serial,
+void TWaylandPointer::Enter(void* data, wl_pointer* /*pointer*/, std::uint32_t serial,
                             wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
   auto* self = static_cast<TWaylandPointer*>(data);
   // The decorations' surfaces are libdecor's, and so is the cursor over them.
   if (surface != self->surface_) return;
   self->over_surface_ = true;
+  self->enter_serial_ = serial;
   self->x_ = Pixel(x);
   self->y_ = Pixel(y);
-  if (self->cursor_surface_ != nullptr && self->cursor_image_ != nullptr) {
-    wl_pointer_set_cursor(pointer, serial, self->cursor_surface_,
-                          static_cast<std::int32_t>(self->cursor_image_->hotspot_x),
-                          static_cast<std::int32_t>(self->cursor_image_->hotspot_y));
-  }
+  self->ShowCursor();
+}
+
+void TWaylandPointer::ShowCursor() {
+  if (!over_surface_ || cursor_surface_ == nullptr || cursor_image_ == nullptr) return;
+  // The hotspot is in the cursor surface's coordinates, the buffer's divided by its scale.
+  wl_pointer_set_cursor(pointer_, enter_serial_, cursor_surface_,
+                        static_cast<std::int32_t>(cursor_image_->hotspot_x) / cursor_scale_,
+                        static_cast<std::int32_t>(cursor_image_->hotspot_y) / cursor_scale_);
 }
 
 void TWaylandPointer::Leave(void* data, wl_pointer* /*pointer*/, std::uint32_t /*serial*/,

@@ -30,6 +30,8 @@ class TWaylandPointer {
   // Lets go of the seat, which is about to go: whatever is held counts as released.
   void Detach();
   bool Attached() const { return seat_ != nullptr; }
+  // The scale of the outputs the window is on (wl_output.scale, 1 or more).
+  void FollowScale(int scale);
 
  private:
   static void Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
@@ -42,6 +44,8 @@ class TWaylandPointer {
   static void Button(void* data, wl_pointer* pointer, std::uint32_t serial, std::uint32_t time,
                      std::uint32_t button, std::uint32_t state);
   void MakeCursor();
+  void DropCursor();
+  void ShowCursor();
   void DropPointer();
 
   TForm& form_;
@@ -54,6 +58,9 @@ class TWaylandPointer {
   unsigned held_ = 0;  // buttons pressed over the surface and not released yet
   int x_ = 0;          // where the pointer was last seen, in the surface's coordinates
   int y_ = 0;
+  std::uint32_t enter_serial_ = 0;  // of the last enter, which setting the cursor names
+  int scale_ = 1;
+  int cursor_scale_ = 1;  // the buffer scale the cursor was drawn at
   wl_cursor_theme* cursor_theme_ = nullptr;
   wl_cursor_image* cursor_image_ = nullptr;
   wl_surface* cursor_surface_ = nullptr;
