@@ -113,6 +113,49 @@ TEST_F(CompositorTest, SwayAtScale2FloatingTiledAndFloatingAgain) {
   EXPECT_EQ(server_->StopClient(), 0);
 }
 
+// The frames a surface attached, by its protocol log: its surface is the first it makes.
+std::size_t Attached(const std::string& log) {
+  std::smatch m;
+  if (!std::regex_search(log, m, std::regex{R"(create_surface\(new id wl_surface@(\d+)\))"})) {
+    return 0;
+  }
+  const std::regex attach{"wl_surface@" + m[1].str() + R"(\.attach\()"};
+  return static_cast<std::size_t>(
+      std::distance(std::sregex_iterator{log.begin(), log.end(), attach}, std::sregex_iterator{}));
+}
+
+// In sway's scratchpad the window is on no output, and sway asks it for no frame: it commits
+// none, though its frame step runs on; shown again, it draws at once, whole.
+TEST_F(CompositorTest, SwayHiddenInTheScratchpadCommitsNothingAndIsWholeWhenShownAgain) {
+  Begin(TKind::Sway, "/usr/bin/sway", 1);
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  auto shot = ShotWhen(width, height, [&](const auto& s) {
+    return test::FindClientArea(s, width, height, kButtonFace, x, y, 1);
+  });
+  ASSERT_TRUE(test::ExpectCrispWindow(shot, width, height, 1, kButtonFace, false, x, y));
+  const auto before = test::Crop(shot, width, x, y);
+  ASSERT_TRUE(server_->SwayCommand("[app_id=org.velmira.velmira] move scratchpad"));
+  // The frame asked for before it went may still come; after it, nothing.
+  std::this_thread::sleep_for(300ms);
+  const std::size_t hidden = Attached(server_->ClientLog());
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(Attached(server_->ClientLog()), hidden) << "frames committed while hidden";
+
+  ASSERT_TRUE(server_->SwayCommand("[app_id=org.velmira.velmira] scratchpad show"));
+  shot = ShotWhen(width, height, [&](const auto& s) {
+    return test::FindClientArea(s, width, height, kButtonFace, x, y, 1) &&
+           test::Crop(s, width, x, y) != before;
+  });
+  test::WriteRgbPng(server_->Folder() + "/shown-again.png", shot, width, height);
+  EXPECT_TRUE(test::ExpectCrispWindow(shot, width, height, 1, kButtonFace, false, x, y));
+  EXPECT_NE(test::Crop(shot, width, x, y), before) << "the field did not move on";
+  EXPECT_GT(Attached(server_->ClientLog()), hidden);
+  EXPECT_EQ(server_->StopClient(), 0);
+}
+
 TEST_F(CompositorTest, CageMaximisesItsOneWindowWithTheMarginBeyondThePicture) {
   Begin(TKind::Cage, "/usr/bin/cage", 1);
   int width = 0;
