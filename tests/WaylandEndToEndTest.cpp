@@ -202,6 +202,50 @@ TEST_P(SeatlessSignalTest, EndsWithCodeZeroAndSaysNothing) {
 INSTANTIATE_TEST_SUITE_P(Signals, SeatlessSignalTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& tp) { return tp.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
+// Started with standard descriptors closed (`velmira 2>&-`), the compositor's socket must not
+// take the place of standard error: the protocol log, written on every request, would go into
+// the protocol stream, and the compositor would drop the program.
+class ClosedDescriptorsTest : public SeatlessTest,
+                              public ::testing::WithParamInterface<const char*> {
+ protected:
+  ClosedDescriptorsTest() { weston_ = std::make_unique<test::WestonServer>("", true); }
+};
+
+TEST_P(ClosedDescriptorsTest, RunsDrawsAndEndsWithCodeZeroOnSIGTERM) {
+  ASSERT_TRUE(weston_->Running()) << weston_->Log();
+  std::vector<std::string> env = weston_->ClientEnvironment();
+  env.emplace_back("WAYLAND_DEBUG=client");
+  env.emplace_back("VELMIRA_BACKEND");
+  pid_ = test::StartProgram("/bin/sh", {"-c", std::string{"exec \"$0\" "} + GetParam(), kVelmira},
+                            env, log_);
+  ASSERT_GT(pid_, 0);
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  bool shown = false;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!shown && std::chrono::steady_clock::now() < end) {
+    std::string error;
+    const auto shot = test::Screenshot(*weston_, width, height, error);
+    ASSERT_FALSE(shot.empty()) << error;
+    shown = test::FindClientArea(shot, width, height, kButtonFace, x, y);
+  }
+  EXPECT_TRUE(shown) << "no window on the output";
+  // Frames go on, each logged.
+  std::this_thread::sleep_for(300ms);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0) << weston_->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorsTest,
+                         ::testing::Values("2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"),
+                         [](const auto& tp) {
+                           return std::string{tp.index == 0   ? "StandardError"
+                                              : tp.index == 1 ? "OutputAndError"
+                                                              : "AllThree"};
+                         });
+
 // With its protocol logged to a standard error nobody reads, libwayland's writes block once the
 // pipe is full, wherever the program is; SIGTERM must end it all the same.
 TEST_F(SeatlessTest, EndsOnSIGTERMWhileItsProtocolLogFillsAPipeNobodyReads) {
