@@ -51,6 +51,13 @@ const std::string kHiddenLongSteps = [] {
   return steps + " S R1 F";
 }();
 const std::string kHiddenLongChosen = "01" + std::string(400, 'h') + "01";
+// The same, shown again by the next frame the timer makes.
+const std::string kHiddenLongThenFrameSteps = [] {
+  std::string steps = "F F R0";
+  for (int i = 0; i < 400; ++i) steps += " H";
+  return steps + " R1 F R0 F";
+}();
+const std::string kHiddenLongThenFrameChosen = "01" + std::string(400, 'h') + "00";
 
 void PrintTo(const TRingCase& c, std::ostream* out) {
   *out << c.Name;
@@ -104,7 +111,8 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
 
   std::istringstream steps{c.Steps};
   std::string chosen;
-  bool everything = true;  // the first frame is drawn whole
+  bool everything = true;   // the first frame is drawn whole
+  bool after_hold = false;  // held frames before: their damage too, or all after many
   int frame = 0;
   for (std::string step; steps >> step;) {
     if (step[0] == 'R') {
@@ -126,6 +134,7 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
       chosen += step == "H" ? 'h' : '-';
       if (!shows_held) ring.Hold(form_, c.Scale, damage);
       EXPECT_TRUE(ring.Holding()) << at;
+      after_hold = true;
       continue;
     }
     chosen += static_cast<char>('0' + *i);
@@ -152,9 +161,10 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
       covered += damaged[p] ? 1 : 0;
     }
     EXPECT_EQ(undamaged, 0) << at;
-    if (!damage.Everything() && frame > 1) {
+    if (!damage.Everything() && frame > 1 && !after_hold) {
       EXPECT_LT(covered, area / 2) << at << ": damage of a few stars";
     }
+    after_hold = false;
     shown = now;
   }
   EXPECT_EQ(chosen, c.Chosen);
@@ -187,6 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   kHiddenLongSteps.c_str(),
                   kHiddenLongChosen.c_str()},
+        TRingCase{"HiddenLongThenTheNextFrame",
+                  {2, 1},
+                  0,
+                  kHiddenLongThenFrameSteps.c_str(),
+                  kHiddenLongThenFrameChosen.c_str()},
         // Released out of order: of the free ones, the one drawn last.
         TRingCase{"ReleasedOutOfOrder", {1, 1}, 0, "F F F R0 R1 F R2 F F", "012120"},
         // One held for four frames catches up on them all.

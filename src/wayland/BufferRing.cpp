@@ -67,12 +67,17 @@ void TBufferRing::MissedByOthers(const TBuffer* drawn, const TForm& form, TScale
 
 void TBufferRing::Hold(const TForm& form, TScale scale, const TFrameDamage& damage) {
   holding_ = true;
-  MissedByOthers(nullptr, form, scale, damage);
-  if (damage.Everything()) {
+  // Held long (a hidden window), the frames cost no bookkeeping: the next one drawn is whole.
+  if (held_everything_) return;
+  for (std::size_t image = 0; image < form.Images().size(); ++image) {
+    held_pixels_ += damage.Pixels(image).size();
+  }
+  if (damage.Everything() || held_pixels_ > kExactCapacity) {
     held_everything_ = true;
+    for (TBuffer& b : buffers_) b.Drawn = false;
     return;
   }
-  if (held_everything_) return;
+  MissedByOthers(nullptr, form, scale, damage);
   const auto images = form.Images();
   for (std::size_t image = 0; image < images.size(); ++image) {
     const int left = images[image]->Left;
@@ -125,6 +130,7 @@ std::span<const TRect> TBufferRing::DrawInto(std::size_t i, const TForm& form,
   }
   holding_ = false;
   held_everything_ = false;
+  held_pixels_ = 0;
   held_.Clear();
   buffer.Exact.clear();
   buffer.Coarse = false;

@@ -8,7 +8,8 @@
 // however long the compositor held it, at a cost that grows with the changed pixels. A frame
 // the surface does not take when it is made (the compositor asked for none yet, or holds every
 // buffer) is held: nothing is drawn, every buffer misses its pixels, and the next frame drawn
-// damages them too. Bookkeeping only: the window system's calls are the caller's.
+// damages them too; past a few frames' worth (a hidden window), held frames cost nothing more
+// and the next one drawn is whole. Bookkeeping only: the window system's calls are the caller's.
 #pragma once
 
 #include <array>
@@ -82,6 +83,7 @@ class TBufferRing {
   // The frames held since the last one drawn: what they changed, one box per tile, or all.
   bool holding_ = false;
   bool held_everything_ = false;
+  std::size_t held_pixels_ = 0;
   TDamageTiles held_;
   std::vector<TRect> damage_;  // the surface's damage of the frame drawn last
 };
