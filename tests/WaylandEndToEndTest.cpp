@@ -160,15 +160,26 @@ TEST_F(SeatlessTest, RunsAndDrawsWithoutASeatOnOneThread) {
   EXPECT_EQ(Finish(), 0);
 }
 
-// weston's headless output at scale 2, as on a high-density screen.
-class ScaledSeatlessTest : public WaylandTest {
+// weston's headless output at a scale, as on a high-density screen: every pixel a block of the
+// output's scale, or where the output is too small for that, of the largest scale that fits.
+struct TScaledOutput {
+  const char* Name;
+  int Scale;  // the output's
+  int Width;  // in its own pixels
+  int Height;
+  int Shown;  // device pixels per pixel of the window
+};
+
+class ScaledSeatlessTest : public WaylandTest, public ::testing::WithParamInterface<TScaledOutput> {
  protected:
   ScaledSeatlessTest() : WaylandTest(false) {
-    weston_ = std::make_unique<test::WestonServer>("", true, 2);
+    weston_ = std::make_unique<test::WestonServer>("", true, GetParam().Scale, GetParam().Width,
+                                                   GetParam().Height);
   }
 };
 
-TEST_F(ScaledSeatlessTest, DrawsEveryPixelAsATwoByTwoBlock) {
+TEST_P(ScaledSeatlessTest, DrawsEveryPixelAsABlockThatFitsTheOutput) {
+  const TScaledOutput& c = GetParam();
   Start(true);
   EXPECT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
   int width = 0;
@@ -176,14 +187,22 @@ TEST_F(ScaledSeatlessTest, DrawsEveryPixelAsATwoByTwoBlock) {
   std::string error;
   const auto shot = test::Screenshot(*weston_, width, height, error);
   ASSERT_FALSE(shot.empty()) << error;
-  EXPECT_EQ(width, test::WestonServer::kWidth * 2);
+  EXPECT_EQ(width, c.Width * c.Scale);
   test::WriteRgbPng(dir_.Path() + "/output.png", shot, width, height);
   int x = 0;
   int y = 0;
-  EXPECT_TRUE(test::ExpectCrispWindow(shot, width, height, 2, kButtonFace, false, x, y));
+  EXPECT_TRUE(test::ExpectCrispWindow(shot, width, height, c.Shown, kButtonFace, false, x, y));
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(Finish(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ScaledSeatlessTest,
+                         ::testing::Values(TScaledOutput{"Scale2", 2, test::WestonServer::kWidth,
+                                                         test::WestonServer::kHeight, 2},
+                                           // 1000 × 700 device pixels: 1058 × 802 would not fit.
+                                           TScaledOutput{"Scale2TooSmallFor2", 2, 500, 350, 1},
+                                           TScaledOutput{"Scale3TooSmallFor3", 3, 500, 400, 2}),
+                         [](const auto& tp) { return std::string{tp.param.Name}; });
 
 class SeatlessSignalTest : public SeatlessTest, public ::testing::WithParamInterface<int> {};
 

@@ -49,6 +49,7 @@ TOutcome TWaylandApplication::FollowSize() {
   picture_.emplace(*form_, TPictureLayout::Window(size.Scale), size.DeviceWidth, size.DeviceHeight,
                    TShmBuffers::kPacking, form_->Color);
   shown_ = size;
+  pointer_->FollowSurface(size.FormPerSurface);
   resized_ = true;
   // Only a new size paints everything.
   loop_->Repaint();

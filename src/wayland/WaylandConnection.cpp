@@ -30,11 +30,6 @@ void Done(void* data, wl_callback* callback, std::uint32_t /*serial*/) {
 }
 constexpr wl_callback_listener kDoneListener{&Done};
 
-void NoGeometry(void* /*data*/, wl_output* /*output*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                std::int32_t /*width_mm*/, std::int32_t /*height_mm*/, std::int32_t /*subpixel*/,
-                const char* /*make*/, const char* /*model*/, std::int32_t /*transform*/) {}
-void NoMode(void* /*data*/, wl_output* /*output*/, std::uint32_t /*flags*/, std::int32_t /*width*/,
-            std::int32_t /*height*/, std::int32_t /*refresh*/) {}
 void NoDone(void* /*data*/, wl_output* /*output*/) {}
 void NoText(void* /*data*/, wl_output* /*output*/, const char* /*text*/) {}
 
@@ -129,14 +124,36 @@ void TWaylandConnection::AddOutput(std::uint32_t name, std::uint32_t version) {
   output->Output =
       Bind<wl_output>(registry_, name, &wl_output_interface, std::min(version, kOutputVersion));
   if (output->Output == nullptr) return;
-  static constexpr wl_output_listener kOutputListener{
-      &NoGeometry, &NoMode, &NoDone, &TWaylandConnection::OutputScale, &NoText, &NoText};
+  static constexpr wl_output_listener kOutputListener{&TWaylandConnection::OutputGeometry,
+                                                      &TWaylandConnection::OutputMode,
+                                                      &NoDone,
+                                                      &TWaylandConnection::OutputScale,
+                                                      &NoText,
+                                                      &NoText};
   wl_output_add_listener(output->Output, &kOutputListener, output.get());
   outputs_.push_back(std::move(output));
 }
 
 void TWaylandConnection::OutputScale(void* data, wl_output* /*output*/, std::int32_t factor) {
   static_cast<TOutput*>(data)->Scale = factor;
+}
+
+void TWaylandConnection::OutputGeometry(void* data, wl_output* /*output*/, std::int32_t /*x*/,
+                                        std::int32_t /*y*/, std::int32_t /*width_mm*/,
+                                        std::int32_t /*height_mm*/, std::int32_t /*subpixel*/,
+                                        const char* /*make*/, const char* /*model*/,
+                                        std::int32_t transform) {
+  // 90°, 270° and their flipped forms are the odd transforms.
+  static_cast<TOutput*>(data)->Turned = (transform & 1) != 0;
+}
+
+void TWaylandConnection::OutputMode(void* data, wl_output* /*output*/, std::uint32_t flags,
+                                    std::int32_t width, std::int32_t height,
+                                    std::int32_t /*refresh*/) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  auto* output = static_cast<TOutput*>(data);
+  output->Width = width;
+  output->Height = height;
 }
 
 void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std::uint32_t name) {
@@ -162,14 +179,28 @@ void TWaylandConnection::Entered(wl_output* output, bool entered) {
   }
 }
 
-int TWaylandConnection::LargestScale() const {
+const TWaylandConnection::TOutput* TWaylandConnection::LargestScaleOf() const {
   const bool on_any = std::any_of(outputs_.begin(), outputs_.end(),
                                   [](const auto& output) { return output->Entered; });
-  int largest = 1;
+  const TOutput* largest = nullptr;
   for (const auto& output : outputs_) {
-    if (output->Entered || !on_any) largest = std::max(largest, output->Scale);
+    if ((output->Entered || !on_any) && (largest == nullptr || output->Scale > largest->Scale)) {
+      largest = output.get();
+    }
   }
   return largest;
+}
+
+int TWaylandConnection::LargestScale() const {
+  const TOutput* largest = LargestScaleOf();
+  return largest != nullptr ? std::max(largest->Scale, 1) : 1;
+}
+
+TWaylandConnection::TOutputSize TWaylandConnection::LargestScaleOutput() const {
+  const TOutput* largest = LargestScaleOf();
+  if (largest == nullptr) return {};
+  return largest->Turned ? TOutputSize{largest->Height, largest->Width}
+                         : TOutputSize{largest->Width, largest->Height};
 }
 
 TResult<TFdWake> TWaylandConnection::WaitAndDispatch(std::optional<TClockTime> until) {

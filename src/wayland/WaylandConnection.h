@@ -54,6 +54,13 @@ class TWaylandConnection {
   void Entered(wl_output* output, bool entered);
   // The largest scale of the outputs the window is on; before it is on any, of them all.
   int LargestScale() const;
+  // The size in device pixels (its current mode, turned as it shows it) of the output that
+  // scale is of; 0 × 0 before the compositor said.
+  struct TOutputSize {
+    int Width = 0;
+    int Height = 0;
+  };
+  TOutputSize LargestScaleOutput() const;
 
   // Sends what is queued, sleeps until `until` (none: until something happens), then reads and
   // dispatches whatever the compositor sent. Events already queued are dispatched first, and
@@ -86,11 +93,20 @@ class TWaylandConnection {
     std::uint32_t Name = 0;
     int Scale = 1;
     bool Entered = false;
+    int Width = 0;  // the current mode's, in device pixels
+    int Height = 0;
+    bool Turned = false;  // shown at 90° or 270°
   };
   static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                      std::uint32_t version);
   static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
   static void OutputScale(void* data, wl_output* output, std::int32_t factor);
+  static void OutputGeometry(void* data, wl_output* output, std::int32_t x, std::int32_t y,
+                             std::int32_t width_mm, std::int32_t height_mm, std::int32_t subpixel,
+                             const char* make, const char* model, std::int32_t transform);
+  static void OutputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
+                         std::int32_t height, std::int32_t refresh);
+  const TOutput* LargestScaleOf() const;
   void AddOutput(std::uint32_t name, std::uint32_t version);
   // Done while the connection works and no listener failed; else why not.
   TOutcome Health() const;

@@ -42,10 +42,6 @@ unsigned BitOf(TMouseButton button) {
   return 1U << static_cast<unsigned>(button);
 }
 
-int Pixel(wl_fixed_t at) {
-  return static_cast<int>(std::floor(wl_fixed_to_double(at)));
-}
-
 // The size the user chose for cursors, as X11 and Wayland toolkits read it.
 int CursorSize() {
   const char* size = std::getenv("XCURSOR_SIZE");
@@ -57,6 +53,11 @@ int CursorSize() {
 TWaylandPointer::~TWaylandPointer() {
   DropPointer();
   DropCursor();
+}
+
+int TWaylandPointer::FormPixel(wl_fixed_t at) const {
+  return static_cast<int>(std::floor(wl_fixed_to_double(at) * form_per_surface_.Numerator /
+                                     form_per_surface_.Denominator));
 }
 
 void TWaylandPointer::DropCursor() {
@@ -162,8 +163,8 @@ void TWaylandPointer::Enter(void* data, wl_pointer* /*pointer*/, std::uint32_t s
   if (surface != self->surface_) return;
   self->over_surface_ = true;
   self->enter_serial_ = serial;
-  self->x_ = Pixel(x);
-  self->y_ = Pixel(y);
+  self->x_ = self->FormPixel(x);
+  self->y_ = self->FormPixel(y);
   self->ShowCursor();
 }
 
@@ -194,8 +195,8 @@ void TWaylandPointer::Motion(void* data, wl_pointer* /*pointer*/, std::uint32_t 
   auto* self = static_cast<TWaylandPointer*>(data);
   // Over the window, or anywhere while a button pressed on it is held.
   if (!self->over_surface_ && self->held_ == 0) return;
-  self->x_ = Pixel(x);
-  self->y_ = Pixel(y);
+  self->x_ = self->FormPixel(x);
+  self->y_ = self->FormPixel(y);
 }
 
 void TWaylandPointer::Button(void* data, wl_pointer* /*pointer*/, std::uint32_t /*serial*/,

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Components.h"
+#include "WindowPicture.h"
 
 namespace velmira {
 
@@ -32,6 +33,8 @@ class TWaylandPointer {
   bool Attached() const { return seat_ != nullptr; }
   // The scale of the outputs the window is on (wl_output.scale, 1 or more).
   void FollowScale(int scale);
+  // How many of the form's pixels each of the surface's shows (1 unless the output is small).
+  void FollowSurface(TScale form_per_surface) { form_per_surface_ = form_per_surface; }
 
  private:
   static void Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities);
@@ -47,6 +50,8 @@ class TWaylandPointer {
   void DropCursor();
   void ShowCursor();
   void DropPointer();
+  // A pointer position in the surface's coordinates as the form's pixel.
+  int FormPixel(wl_fixed_t at) const;
 
   TForm& form_;
   wl_seat* seat_ = nullptr;
@@ -60,6 +65,7 @@ class TWaylandPointer {
   int y_ = 0;
   std::uint32_t enter_serial_ = 0;  // of the last enter, which setting the cursor names
   int scale_ = 1;
+  TScale form_per_surface_;
   int cursor_scale_ = 1;  // the buffer scale the cursor was drawn at
   wl_cursor_theme* cursor_theme_ = nullptr;
   wl_cursor_image* cursor_image_ = nullptr;

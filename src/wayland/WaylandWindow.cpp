@@ -101,13 +101,28 @@ TOutcome TWaylandWindow::Create(TWaylandConnection& connection, const TForm& for
   return TOutcome::Ok();
 }
 
-TSurfaceSize TWaylandWindow::Size() const {
+TSizeRequest TWaylandWindow::Request() const {
   TSizeRequest request = request_;
   request.OutputScale = connection_->LargestScale();
-  return SurfaceSizeFor(request);
+  const TWaylandConnection::TOutputSize output = connection_->LargestScaleOutput();
+  request.OutputWidth = output.Width;
+  request.OutputHeight = output.Height;
+  return request;
+}
+
+TSurfaceSize TWaylandWindow::Size() const {
+  return SurfaceSizeFor(Request());
 }
 
 void TWaylandWindow::Resize(const TSurfaceSize& size) {
+  // The window's one size as it floats: the client area, or less where the output is small.
+  if (size.FormPerSurface != shown_.FormPerSurface) {
+    TSizeRequest request = Request();
+    request.Floating = true;
+    const TSurfaceSize floating = SurfaceSizeFor(request);
+    libdecor_frame_set_min_content_size(frame_, floating.Width, floating.Height);
+    libdecor_frame_set_max_content_size(frame_, floating.Width, floating.Height);
+  }
   wl_surface_set_buffer_scale(surface_, size.BufferScale);
   if (viewport_ != nullptr) {
     // Without a fractional scale, the buffer's own size and scale say the surface's.

@@ -49,6 +49,8 @@ class TWaylandWindow {
   void SetTitle(const std::string& title);
 
  private:
+  // What the compositor and the outputs say now.
+  TSizeRequest Request() const;
   static void Error(libdecor* context, libdecor_error error, const char* message);
   static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
   static void Close(libdecor_frame* frame, void* data);
