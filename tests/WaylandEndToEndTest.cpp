@@ -362,13 +362,15 @@ TEST_F(SeatlessTest, NoCompositorIsOneLineAndCode1) {
 // weston as a window of a private Xvfb, whose pointer XTest moves and presses.
 class SeatTest : public WaylandTest {
  protected:
-  // weston's output `width` × `height` at `scale` on an X screen large enough for it.
+  // weston's output `width` × `height` at `scale` on an X screen large enough for it, where
+  // velmira shows each pixel as `shown` × `shown` (the scale, where the output is large enough).
   explicit SeatTest(int width = test::WestonServer::kWidth,
-                    int height = test::WestonServer::kHeight, int scale = 1)
+                    int height = test::WestonServer::kHeight, int scale = 1, int shown = 0)
       : WaylandTest(true),
         width_(width),
         height_(height),
         scale_(scale),
+        shown_(shown > 0 ? shown : scale),
         xvfb_({"-screen", "0",
                std::to_string(std::max(width * scale + 24, 1024)) + "x" +
                    std::to_string(std::max(height * scale + 68, 768)) + "x24"}) {}
@@ -419,15 +421,15 @@ class SeatTest : public WaylandTest {
     do {
       const auto pixels = observer_->Capture(output, width, height);
       if (!pixels.empty() &&
-          test::FindClientArea(pixels, width, height, kButtonFace, x, y, scale_)) {
+          test::FindClientArea(pixels, width, height, kButtonFace, x, y, shown_)) {
         const auto g = observer_->Geometry(output);
         x += g.X;
         y += g.Y;
         // weston's X11 back end follows the X pointer once it has entered its window. Its
         // cursor waits in the output's corner farthest from the window, out of the pictures.
         observer_->MovePointer(g.X + g.Width + 10, g.Y + g.Height + 10);
-        const bool left = x - g.X + 529 * scale_ / 2 > g.Width / 2;
-        const bool top = y - g.Y + 401 * scale_ / 2 > g.Height / 2;
+        const bool left = x - g.X + 529 * shown_ / 2 > g.Width / 2;
+        const bool top = y - g.Y + 401 * shown_ / 2 > g.Height / 2;
         observer_->MovePointer(g.X + (left ? 5 : g.Width - 30), g.Y + (top ? 5 : g.Height - 30));
         std::this_thread::sleep_for(200ms);  // for weston to draw it there
         return true;
@@ -446,6 +448,7 @@ class SeatTest : public WaylandTest {
   int width_;
   int height_;
   int scale_;
+  int shown_;
   test::XvfbServer xvfb_;
   std::unique_ptr<test::XObserver> observer_;
 };
@@ -582,6 +585,39 @@ TEST_F(ScaledSeatTest, TheCursorIsLoadedAtTheOutputsScale) {
       find(R"(create_buffer\(new id wl_buffer@)" + buffer + R"(, \d+, (\d+),)");
   ASSERT_FALSE(width.empty());
   EXPECT_GE(std::stoi(width), 48);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Finish(), 0);
+}
+
+// weston's output at scale 2 of 1000 × 700 screen pixels, too small for the window at 2: each
+// pixel is one screen pixel, on a surface of half the client area's size.
+class SmallScaledSeatTest : public SeatTest {
+ protected:
+  SmallScaledSeatTest() : SeatTest(500, 350, 2, 1) {}
+};
+
+TEST_F(SmallScaledSeatTest, ThePointerFindsTheFormsPixelsOnASurfaceSmallerThanTheClientArea) {
+  const Window output = OutputWindow();
+  ASSERT_NE(output, 0U);
+  Start(true);
+  ASSERT_TRUE(test::IsRate(WaitForTitle(log_, 0, 5s, test::IsRate)));
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(FindWindow(output, x, y));
+  // Right of the field, on the margin (the form's x 524): not the stars.
+  observer_->MovePointer(x + 524, y + 200);
+  std::this_thread::sleep_for(200ms);
+  std::size_t seen = Titles(log_).size();
+  observer_->Button(1, true);
+  EXPECT_FALSE(test::IsPoints(WaitForTitle(log_, seen, 700ms, test::IsPoints)));
+  observer_->Button(1, false);
+  // Just left of the margin (x 512): the stars.
+  observer_->MovePointer(x + 512, y + 200);
+  std::this_thread::sleep_for(200ms);
+  seen = Titles(log_).size();
+  observer_->Button(1, true);
+  EXPECT_TRUE(test::IsPoints(WaitForTitle(log_, seen, 2s, test::IsPoints)));
+  observer_->Button(1, false);
   ::kill(pid_, SIGTERM);
   EXPECT_EQ(Finish(), 0);
 }
