@@ -359,6 +359,17 @@ TEST_F(SeatlessTest, NoCompositorIsOneLineAndCode1) {
   EXPECT_EQ(said.rfind("velmira: no display: no Wayland compositor at 'nowhere'", 0), 0U) << said;
 }
 
+// A compositor with no toplevels to give (weston's fullscreen shell, which shows one client
+// full screen through a protocol of its own) cannot show the window: one line, and code 1.
+TEST_F(SeatlessTest, ACompositorWithoutToplevelsIsOneLineAndCode1) {
+  weston_ = std::make_unique<test::WestonServer>(
+      "", false, 1, test::WestonServer::kWidth, test::WestonServer::kHeight, "fullscreen-shell.so");
+  Start(false);
+  EXPECT_EQ(Finish(), 1);
+  EXPECT_EQ(test::ReadText(log_), std::string{"velmira: no display: the Wayland compositor at '"} +
+                                      test::WestonServer::kSocket + "' offers no xdg_wm_base\n");
+}
+
 // weston as a window of a private Xvfb, whose pointer XTest moves and presses.
 class SeatTest : public WaylandTest {
  protected:

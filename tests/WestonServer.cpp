@@ -25,7 +25,7 @@ constexpr int kMarginWidth = 8;  // at the left and the top; the surface is 512 
 }  // namespace
 
 WestonServer::WestonServer(const std::string& x_display, bool debug, int scale, int width,
-                           int height)
+                           int height, const std::string& shell)
     : width_(width), height_(height) {
   const std::string& dir = runtime_.Path();
   if (dir.empty() || ::chmod(dir.c_str(), 0700) != 0) return;
@@ -43,7 +43,8 @@ WestonServer::WestonServer(const std::string& x_display, bool debug, int scale, 
       "--config=" + dir + "/weston.ini",
       "--log=" + dir + "/weston.log",
       "--width=" + std::to_string(width),
-      "--height=" + std::to_string(height)};
+      "--height=" + std::to_string(height),
+      "--shell=" + shell};
   if (scale != 1) args.push_back("--scale=" + std::to_string(scale));
   if (debug) args.emplace_back("--debug");
   std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir, "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};

@@ -22,9 +22,10 @@ class WestonServer {
 
   // Headless when `x_display` is empty, else a window on that X display. With `debug`, clients
   // may take screenshots (weston-screenshooter). Its output is `width` × `height` of its own
-  // pixels at `scale` (headless), so width·scale × height·scale device pixels.
+  // pixels at `scale` (headless), so width·scale × height·scale device pixels. `shell` is the
+  // shell plugin weston loads (its desktop shell, unless told).
   WestonServer(const std::string& x_display, bool debug, int scale = 1, int width = kWidth,
-               int height = kHeight);
+               int height = kHeight, const std::string& shell = "desktop-shell.so");
   ~WestonServer();
   WestonServer(const WestonServer&) = delete;
   WestonServer& operator=(const WestonServer&) = delete;

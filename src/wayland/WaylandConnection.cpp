@@ -81,9 +81,13 @@ TOutcome TWaylandConnection::Open() {
     interrupted_ = true;
     return TOutcome::Ok();
   }
-  if (compositor_ == nullptr || shm_ == nullptr) {
+  // Without the shell's toplevels (a kiosk's fullscreen shell, say), there is no window to make,
+  // and libdecor would not recover from the lack.
+  if (compositor_ == nullptr || shm_ == nullptr || !shell_) {
     return TOutcome::Failed("the Wayland compositor at '" + shown + "' offers no " +
-                            (compositor_ == nullptr ? "wl_compositor (version 4)" : "wl_shm"));
+                            (compositor_ == nullptr ? "wl_compositor (version 4)"
+                             : shm_ == nullptr      ? "wl_shm"
+                                                    : "xdg_wm_base"));
   }
   // A fractional scale is of use only through a viewport.
   if (viewporter_ == nullptr && fractional_ != nullptr) {
@@ -107,6 +111,8 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t
     self->seat_ =
         Bind<wl_seat>(registry, name, &wl_seat_interface, std::min(version, kSeatVersion));
     self->seat_name_ = name;
+  } else if (kind == "xdg_wm_base") {
+    self->shell_ = true;
   } else if (kind == wl_output_interface.name) {
     self->AddOutput(name, version);
   } else if (kind == wp_viewporter_interface.name && self->viewporter_ == nullptr) {

@@ -124,6 +124,7 @@ class TWaylandConnection {
   wl_seat* seat_ = nullptr;
   std::uint32_t seat_name_ = 0;
   bool seat_removed_ = false;
+  bool shell_ = false;  // xdg_wm_base, which libdecor binds itself
   std::vector<std::unique_ptr<TOutput>> outputs_;
 };
 
