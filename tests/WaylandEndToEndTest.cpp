@@ -590,10 +590,18 @@ TEST_F(ScaledSeatTest, TheCursorIsLoadedAtTheOutputsScale) {
   ASSERT_FALSE(cursor.empty()) << "no cursor set over the window";
   EXPECT_NE(find("wl_surface@" + cursor + R"(\.set_buffer_scale\((2)\))"), "");
   // XCURSOR_SIZE is unset: 24, so an image of at least 48 pixels across.
-  const std::string buffer = find("wl_surface@" + cursor + R"(\.attach\(wl_buffer@(\d+),)");
-  ASSERT_FALSE(buffer.empty());
-  const std::string width =
-      find(R"(create_buffer\(new id wl_buffer@)" + buffer + R"(, \d+, (\d+),)");
+  // The buffer attached is the one of its id made last before (ids are used again).
+  const std::string said = test::ReadText(log_);
+  std::smatch attach;
+  ASSERT_TRUE(std::regex_search(
+      said, attach, std::regex{"wl_surface@" + cursor + R"(\.attach\(wl_buffer@(\d+),)"}));
+  const std::string before = said.substr(0, static_cast<std::size_t>(attach.position(0)));
+  const std::regex made{R"(create_buffer\(new id wl_buffer@)" + attach[1].str() +
+                        R"(, \d+, (\d+),)"};
+  std::string width;
+  for (std::sregex_iterator m{before.begin(), before.end(), made}, none; m != none; ++m) {
+    width = (*m)[1];
+  }
   ASSERT_FALSE(width.empty());
   EXPECT_GE(std::stoi(width), 48);
   ::kill(pid_, SIGTERM);
