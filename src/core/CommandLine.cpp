@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ShellQuote.h"
+
 namespace velmira {
 
 namespace {
@@ -161,9 +163,9 @@ std::string VersionText(std::string_view version) {
 }
 
 std::string RefusalText(std::string_view unexpected) {
-  std::string text{"velmira: unexpected argument '"};
-  text += unexpected;
-  text += "' (try --help)\n";
+  std::string text{"velmira: unexpected argument "};
+  text += ShellQuoted(unexpected);
+  text += " (try --help)\n";
   return text;
 }
 
@@ -174,14 +176,14 @@ std::string RefusalText(const TCommandLine& command) {
     case TProblem::Unexpected:
       return RefusalText(command.Unexpected);
     case TProblem::BadWindowId:
-      text = "velmira: invalid window id '";
-      text += command.Unexpected;
-      text += "' (try --help)\n";
+      text = "velmira: invalid window id ";
+      text += ShellQuoted(command.Unexpected);
+      text += " (try --help)\n";
       return text;
     case TProblem::NoWindowId:
-      text = "velmira: option '";
-      text += command.Unexpected;
-      text += "' needs a window id (try --help)\n";
+      text = "velmira: option ";
+      text += ShellQuoted(command.Unexpected);
+      text += " needs a window id (try --help)\n";
       return text;
   }
   return text;
