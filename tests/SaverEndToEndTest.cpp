@@ -556,27 +556,39 @@ TEST_F(XScreenSaverTest, RunsTheHackOnItsWindowAtTwiceTheSizeAndEndsItOnAKey) {
   EXPECT_TRUE(gone) << "velmira still runs a second after the key";
 }
 
-// The steps of docs/screensaver.md for a new user, word for word: the whole ~/.xscreensaver
-// it gives runs velmira in the mode "one", and the settings window's preview shows it.
+// The steps of docs/screensaver.md for a new user, word for word and in its order: the whole
+// ~/.xscreensaver it gives runs velmira in the mode "one" and blanks after the 10 minutes the
+// page promises (the daemon's -verbose log says when it would), the settings window's preview
+// shows it, and -activate then blanks with it.
 TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShowsIt) {
   const std::string doc = test::ReadText(SCREENSAVER_DOC_PATH);
+  std::size_t step = 0;
   for (const char* command :
        {"\n    xscreensaver -no-splash &\n", "\n    xscreensaver-command -activate\n"}) {
-    EXPECT_NE(doc.find(command), std::string::npos) << "the page lost" << command;
+    step = doc.find(command, step);
+    EXPECT_NE(step, std::string::npos) << "the page lost, or moved," << command;
   }
+  EXPECT_NE(doc.find("blanks the screen\nafter 10 minutes of rest"), std::string::npos)
+      << "the page no longer promises 10 minutes";
   const std::string file = DocumentBlock("the whole ~/.xscreensaver");
   ASSERT_NE(file, "") << "no file in " << SCREENSAVER_DOC_PATH;
   EXPECT_NE(file.find("mode:"), std::string::npos) << file;
   WriteSettings(file);
-  StartDaemon({"-no-splash"});
-  ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
-  ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
-  ASSERT_TRUE(Command({"-deactivate"})) << "xscreensaver-command -deactivate failed";
-  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "velmira outlives the blank";
+  StartDaemon({"-no-splash", "-verbose"});
+  const std::regex blank_after{"blank after: ([0-9]+)"};
+  std::smatch found;
+  std::string log;
+  WaitUntil(10s, [&] {
+    log = test::ReadText(DaemonLog());
+    return std::regex_search(log, found, blank_after);
+  });
+  ASSERT_FALSE(found.empty()) << "the daemon never said when it blanks";
+  EXPECT_EQ(found[1], "600") << "seconds of rest before the screen blanks";
 
   // The settings window previews the chosen hack with --window-id appended, on a window of
   // its toolkit's (a visual other than the root's, as GTK picks it).
   StartAsUser({XSCREENSAVER_SETTINGS_PATH}, SettingsLog());
+  const pid_t settings = groups_.back();
   std::vector<std::string> args;
   const Window preview = WaitForHack(&args);
   ASSERT_NE(preview, 0U) << "the settings window started no velmira";
@@ -592,6 +604,14 @@ TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShows
   std::cout << "the preview: " << a.width << " x " << a.height << ", visual 0x" << std::hex
             << XVisualIDFromVisual(a.visual) << ", the root's 0x"
             << XVisualIDFromVisual(DefaultVisual(client_->Get(), 0)) << std::dec << "\n";
+  // Closed, it ends its preview.
+  ::kill(-settings, SIGTERM);
+  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
+
+  ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
+  ASSERT_TRUE(Command({"-deactivate"})) << "xscreensaver-command -deactivate failed";
+  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "velmira outlives the blank";
 }
 
 // The line docs/screensaver.md says to add to a file the settings window wrote: velmira comes
