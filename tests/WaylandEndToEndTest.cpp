@@ -327,8 +327,8 @@ TEST(ClosedStandardDescriptors, AreDevNullAndTheProgramRunsAsEver) {
       env = {"DISPLAY=" + xvfb->Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND"};
     }
     env.emplace_back("WAYLAND_DEBUG=client");
-    const int pid = test::StartProgram("/bin/sh", {"-c", "exec \"$0\" " + c.closing, kVelmira}, env,
-                                       dir.Path() + "/log");
+    const int pid = test::StartProgram("/bin/sh", {"-c", R"(exec "$0" )" + c.closing, kVelmira},
+                                       env, dir.Path() + "/log");
     ASSERT_GT(pid, 0);
     if (c.wayland) {
       bool shown = false;
