@@ -536,7 +536,7 @@ TEST(RecorderStandardOutput, IsNotWrittenWhenTheOutputIsNamed) {
 TEST(RecorderStandardDescriptors, ClosedOnesAreNullAndTheGifComesOutWhole) {
   const test::TempDir temp{"closed-descriptors"};
   const fs::path gif = fs::path{temp.Path()} / "out.gif";
-  for (const std::string& closing : {"2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
+  for (const std::string closing : {"2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
     const auto result = RunProgram(
         "/bin/sh", {"-c", R"(exec "$0" --frames=3 "$1" )" + closing, kRecorder, gif.string()});
     EXPECT_EQ(result.ExitCode, 0) << closing;
