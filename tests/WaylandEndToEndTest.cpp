@@ -14,6 +14,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -221,50 +223,6 @@ TEST_P(SeatlessSignalTest, EndsWithCodeZeroAndSaysNothing) {
 INSTANTIATE_TEST_SUITE_P(Signals, SeatlessSignalTest, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& tp) { return tp.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
-// Started with standard descriptors closed (`velmira 2>&-`), the compositor's socket must not
-// take the place of standard error: the protocol log, written on every request, would go into
-// the protocol stream, and the compositor would drop the program.
-class ClosedDescriptorsTest : public SeatlessTest,
-                              public ::testing::WithParamInterface<const char*> {
- protected:
-  ClosedDescriptorsTest() { weston_ = std::make_unique<test::WestonServer>("", true); }
-};
-
-TEST_P(ClosedDescriptorsTest, RunsDrawsAndEndsWithCodeZeroOnSIGTERM) {
-  ASSERT_TRUE(weston_->Running()) << weston_->Log();
-  std::vector<std::string> env = weston_->ClientEnvironment();
-  env.emplace_back("WAYLAND_DEBUG=client");
-  env.emplace_back("VELMIRA_BACKEND");
-  pid_ = test::StartProgram("/bin/sh", {"-c", std::string{"exec \"$0\" "} + GetParam(), kVelmira},
-                            env, log_);
-  ASSERT_GT(pid_, 0);
-  int width = 0;
-  int height = 0;
-  int x = 0;
-  int y = 0;
-  bool shown = false;
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!shown && std::chrono::steady_clock::now() < end) {
-    std::string error;
-    const auto shot = test::Screenshot(*weston_, width, height, error);
-    ASSERT_FALSE(shot.empty()) << error;
-    shown = test::FindClientArea(shot, width, height, kButtonFace, x, y);
-  }
-  EXPECT_TRUE(shown) << "no window on the output";
-  // Frames go on, each logged.
-  std::this_thread::sleep_for(300ms);
-  ::kill(pid_, SIGTERM);
-  EXPECT_EQ(Finish(), 0) << weston_->Log();
-}
-
-INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorsTest,
-                         ::testing::Values("2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"),
-                         [](const auto& tp) {
-                           return std::string{tp.index == 0   ? "StandardError"
-                                              : tp.index == 1 ? "OutputAndError"
-                                                              : "AllThree"};
-                         });
-
 // With its protocol logged to a standard error nobody reads, libwayland's writes block once the
 // pipe is full, wherever the program is; SIGTERM must end it all the same.
 TEST_F(SeatlessTest, EndsOnSIGTERMWhileItsProtocolLogFillsAPipeNobodyReads) {
@@ -368,6 +326,68 @@ TEST_F(SeatlessTest, ACompositorWithoutToplevelsIsOneLineAndCode1) {
   EXPECT_EQ(Finish(), 1);
   EXPECT_EQ(test::ReadText(log_), std::string{"velmira: no display: the Wayland compositor at '"} +
                                       test::WestonServer::kSocket + "' offers no xdg_wm_base\n");
+}
+
+// Started from a shell with standard input, output or error closed (`velmira 2>&-`), it finds
+// /dev/null there, so neither the compositor's socket nor X's takes the number: its protocol log
+// (WAYLAND_DEBUG), written to standard error, would otherwise go into weston's socket, and
+// weston would drop it. It shows its window and ends with code 0 on SIGTERM, as ever.
+TEST(ClosedStandardDescriptors, AreDevNullAndTheProgramRunsAsEver) {
+  struct TCase {
+    std::string closing;  // the shell's redirections
+    std::vector<int> closed;
+    bool wayland;
+  };
+  for (const TCase& c : {TCase{"2>&-", {2}, true}, TCase{"1>&- 2>&-", {1, 2}, true},
+                         TCase{"0<&-", {0}, true}, TCase{"0<&- 1>&- 2>&-", {0, 1, 2}, true},
+                         TCase{"2>&-", {2}, false}, TCase{"0<&- 1>&- 2>&-", {0, 1, 2}, false}}) {
+    SCOPED_TRACE(std::string{"velmira "} + c.closing + (c.wayland ? " on weston" : " on X"));
+    const test::TempDir dir{"closed"};
+    std::unique_ptr<test::WestonServer> weston;
+    std::unique_ptr<test::XvfbServer> xvfb;
+    std::vector<std::string> env;
+    if (c.wayland) {
+      weston = std::make_unique<test::WestonServer>("", true);
+      ASSERT_TRUE(weston->Running()) << weston->Log();
+      env = weston->ClientEnvironment();
+      env.emplace_back("VELMIRA_BACKEND=wayland");
+    } else {
+      xvfb = std::make_unique<test::XvfbServer>();
+      ASSERT_TRUE(xvfb->Running());
+      env = {"DISPLAY=" + xvfb->Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND"};
+    }
+    env.emplace_back("WAYLAND_DEBUG=client");
+    const int pid = test::StartProgram("/bin/sh", {"-c", R"(exec "$0" )" + c.closing, kVelmira},
+                                       env, dir.Path() + "/log");
+    ASSERT_GT(pid, 0);
+    if (c.wayland) {
+      bool shown = false;
+      for (const auto end = std::chrono::steady_clock::now() + 10s;
+           !shown && std::chrono::steady_clock::now() < end;) {
+        int width = 0;
+        int height = 0;
+        int x = 0;
+        int y = 0;
+        std::string error;
+        const auto shot = test::Screenshot(*weston, width, height, error);
+        shown = !shot.empty() && test::FindClientArea(shot, width, height, kButtonFace, x, y);
+      }
+      EXPECT_TRUE(shown) << "no window on weston";
+    } else {
+      test::XObserver observer{xvfb->Display()};
+      const std::optional<Window> window = observer.FindWindowOf(pid, 10s);
+      ASSERT_TRUE(window) << "no window on X";
+      EXPECT_TRUE(test::IsRate(observer.WaitForTitle(*window, 5s, test::IsRate)));
+    }
+    for (const int fd : c.closed) {
+      std::error_code error;
+      const auto target = std::filesystem::read_symlink(
+          "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+      EXPECT_EQ(target.string(), "/dev/null") << "descriptor " << fd;
+    }
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(test::WaitProgram(pid, 5000), 0);
+  }
 }
 
 // weston as a window of a private Xvfb, whose pointer XTest moves and presses.

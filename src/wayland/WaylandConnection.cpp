@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ShellQuote.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 
@@ -59,14 +60,16 @@ TOutcome TWaylandConnection::Open() {
   // standard error itself, beside our line.
   if (!Set(std::getenv("WAYLAND_SOCKET")) && name_.front() != '/' &&
       !Set(std::getenv("XDG_RUNTIME_DIR"))) {
-    return TOutcome::Failed("no Wayland compositor at '" + shown + "': XDG_RUNTIME_DIR is not set");
+    return TOutcome::Failed("no Wayland compositor at " + ShellQuoted(shown) +
+                            ": XDG_RUNTIME_DIR is not set");
   }
   {
     const TLogSection section{*this};
     display_ = wl_display_connect(nullptr);
   }
   if (display_ == nullptr) {
-    return TOutcome::Failed("no Wayland compositor at '" + shown + "': " + std::strerror(errno));
+    return TOutcome::Failed("no Wayland compositor at " + ShellQuoted(shown) + ": " +
+                            std::strerror(errno));
   }
   static constexpr wl_registry_listener kRegistryListener{&TWaylandConnection::Global,
                                                           &TWaylandConnection::GlobalRemove};
@@ -84,7 +87,7 @@ TOutcome TWaylandConnection::Open() {
   // Without the shell's toplevels (a kiosk's fullscreen shell, say), there is no window to make,
   // and libdecor would not recover from the lack.
   if (compositor_ == nullptr || shm_ == nullptr || !shell_) {
-    return TOutcome::Failed("the Wayland compositor at '" + shown + "' offers no " +
+    return TOutcome::Failed("the Wayland compositor at " + ShellQuoted(shown) + " offers no " +
                             (compositor_ == nullptr ? "wl_compositor (version 4)"
                              : shm_ == nullptr      ? "wl_shm"
                                                     : "xdg_wm_base"));
@@ -264,7 +267,7 @@ TOutcome TWaylandConnection::Health() const {
                             (interface != nullptr ? interface->name : "?") + " error " +
                             std::to_string(error) + ")");
   }
-  return TOutcome::Failed("lost the connection to the Wayland compositor '" + name_ + "'");
+  return TOutcome::Failed("lost the connection to the Wayland compositor " + ShellQuoted(name_));
 }
 
 }  // namespace velmira
