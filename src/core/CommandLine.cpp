@@ -23,6 +23,8 @@ std::optional<TWindowOption> ParseWindowOption(std::span<const std::string_view>
   const std::string_view first = args[0];
   constexpr std::string_view kWindowId = "--window-id";
   if (first == "--root") return TWindowOption{1, TCL::TTarget::SaverWindow};
+  if (first == "--overlay") return TWindowOption{1, TCL::TTarget::Overlay};
+  if (first == "--background") return TWindowOption{1, TCL::TTarget::Background};
   std::string_view id;
   std::size_t used = 1;
   if (first == kWindowId) {
@@ -136,7 +138,7 @@ void AppendWrapped(std::string& text, std::string_view paragraph) {
 
 std::string UsageText(std::string_view how_to_end, bool saver_options) {
   std::string text = "usage: velmira [--help | --version]\n";
-  if (saver_options) text += "       velmira --root | --window-id ID\n";
+  if (saver_options) text += "       velmira --root | --window-id ID | --overlay | --background\n";
   std::string paragraph =
       "Shows a rotating star field in a window, with the measured frame rate in its title. "
       "Hold the left mouse button on the stars to see the number of points drawn and the "
@@ -148,6 +150,9 @@ std::string UsageText(std::string_view how_to_end, bool saver_options) {
         "As a screen saver, the star field alone fills a window another program made:\n"
         "  --root          the window in XSCREENSAVER_WINDOW, else the root window\n"
         "  --window-id ID  the window ID (decimal, or hexadecimal after 0x)\n"
+        "On Wayland, with the layer shell (sway, KWin), every output shows a field:\n"
+        "  --overlay       over everything, until a key, a button or the pointer moves\n"
+        "  --background    below the windows, until SIGTERM\n"
         "Where both are given, the later one counts.\n";
   }
   return text;
