@@ -23,7 +23,7 @@ struct zwlr_layer_shell_v1;
 
 namespace velmira {
 
-class TLayerApplication final : public TLiveBackEnd {
+class TLayerApplication final : public TLiveBackEnd, public TLiveWait {
  public:
   explicit TLayerApplication(TLayer layer) : layer_(layer) {}
   ~TLayerApplication() override;
@@ -37,9 +37,10 @@ class TLayerApplication final : public TLiveBackEnd {
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
   void WaitAndDispatch(std::optional<TClockTime> until) override;
   // The application's own form is shown nowhere.
-  bool ShowCaption(const std::string& /*caption*/) override { return true; }
-  bool Present(const TForm& /*form*/, const TFrameDamage& /*damage*/) override { return true; }
-  std::string FailureText() const override { return {}; }
+  TOutcome ShowCaption(const std::string& /*caption*/) override { return TOutcome::Ok(); }
+  TOutcome Present(const TForm& /*form*/, const TFrameDamage& /*damage*/) override {
+    return TOutcome::Ok();
+  }
 
   const std::vector<std::unique_ptr<TOutputField>>& Fields() const { return fields_; }
 

@@ -83,16 +83,18 @@ void TOutputField::AfterRelease() {
   if (loop_ != nullptr && buffers_.TakeReleaseAfterRefusal()) loop_->Repaint();
 }
 
-bool TOutputField::Present(const TForm& form, const TFrameDamage& damage) {
-  if (!picture_) return true;
+TOutcome TOutputField::Present(const TForm& form, const TFrameDamage& damage) {
+  if (!picture_) return TOutcome::Ok();
   const TWaylandConnection::TLogSection section{connection_};
   if (resized_) surface_.Resize(*shown_);
   // Asked for before the commit that shows the frame; a refused frame leaves it for the next.
   surface_.RequestFrame();
-  if (!buffers_.Show(form, *picture_, damage, surface_.Surface())) return false;
+  if (!buffers_.Show(form, *picture_, damage, surface_.Surface())) {
+    return TOutcome::Failed("the compositor holds every buffer");
+  }
   surface_.Committed();
   resized_ = false;
-  return true;
+  return TOutcome::Ok();
 }
 
 }  // namespace velmira

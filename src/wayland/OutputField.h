@@ -50,11 +50,9 @@ class TOutputField final : public TLiveBackEnd {
   TOutcome Connect() override { return TOutcome::Ok(); }
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
   std::uint64_t SeedSalt() const override;
-  // Never called: the layer back end's wait is this loop's too.
-  void WaitAndDispatch(std::optional<TClockTime> /*until*/) override {}
-  bool ShowCaption(const std::string& /*caption*/) override { return true; }
-  bool Present(const TForm& form, const TFrameDamage& damage) override;
-  std::string FailureText() const override { return "the compositor holds every buffer"; }
+  // No wait of its own: the layer back end's wait is this loop's too, and steps it.
+  TOutcome ShowCaption(const std::string& /*caption*/) override { return TOutcome::Ok(); }
+  TOutcome Present(const TForm& form, const TFrameDamage& damage) override;
 
  private:
   const TWaylandConnection& connection_;
