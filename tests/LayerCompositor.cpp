@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "WestonServer.h"
@@ -89,8 +90,8 @@ LayerCompositor::LayerCompositor(TKind kind, const std::string& velmira, const s
       StartIn(runtime_, {"/usr/bin/sway", "-c", inner_config}, dir + "/compositor.log",
               {"WLR_BACKENDS=wayland", "WAYLAND_DISPLAY=" + host_runtime_ + "/" + host_socket_});
   socket_ = WaitForSocket(runtime_, compositor_);
-  running_ = !socket_.empty() && SwayCommand("create_output") &&
-             SwayCommand("output WL-2 resolution 2560x1600 scale 2");
+  running_ = !socket_.empty() && SetOutput("WL-1", 800, 600, 1) && SwayCommand("create_output") &&
+             SetOutput("WL-2", 2560, 1600, 2);
 }
 
 LayerCompositor::~LayerCompositor() {
@@ -182,6 +183,32 @@ std::string LayerCompositor::SwaySocket(const std::string& runtime) const {
 
 bool LayerCompositor::SwayCommand(const std::string& command) const {
   return Run({"/usr/bin/swaymsg", command}, "swaymsg.log") == 0;
+}
+
+bool LayerCompositor::SetOutput(const std::string& name, int width, int height, int scale) const {
+  const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+  // In what get_outputs says of that output alone: its scale and its mode.
+  const std::regex running{
+      "\"scale\": " + std::to_string(scale) + "\\.0,[\\s\\S]*\"current_mode\": \\{\\s*\"width\": " +
+      std::to_string(width) + ",\\s*\"height\": " + std::to_string(height) + ","};
+  const auto runs = [&] {
+    if (Run({"/usr/bin/swaymsg", "-r", "-t", "get_outputs"}, "outputs.log") != 0) return false;
+    const std::string outputs = ReadLog("outputs.log");
+    const auto at = outputs.find("\"name\": \"" + name + "\"");
+    if (at == std::string::npos) return false;
+    const auto next = outputs.find("\"name\": \"WL-", at + 1);
+    return std::regex_search(outputs.substr(at, next == std::string::npos ? next : next - at),
+                             running);
+  };
+  for (int tries = 0; tries < 50; ++tries) {
+    if (!SwayCommand("output " + name + " resolution " + mode + " scale " +
+                     std::to_string(scale))) {
+      return false;
+    }
+    if (runs()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 bool LayerCompositor::Unplug(const std::string& name) const {

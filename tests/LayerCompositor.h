@@ -50,6 +50,9 @@ class LayerCompositor {
 
   // A command to the inner sway through swaymsg; whether it took it.
   bool SwayCommand(const std::string& command) const;
+  // Sets the inner sway's output `name` to a mode of `width` × `height` at `scale`, and waits
+  // until sway says it runs so (a window of the host takes its size a moment later).
+  bool SetOutput(const std::string& name, int width, int height, int scale) const;
   // Takes the inner sway's output `name` away, as a monitor unplugged.
   bool Unplug(const std::string& name) const;
   // A picture of output `name` at its own scale, 0xRRGGBB pixels row by row (grim; sway only).

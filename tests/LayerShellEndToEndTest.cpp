@@ -378,18 +378,24 @@ TEST_F(SwayLayerTest, OverlayFollowsOutputsThatComeAndGo) {
   const pid_t velmira = StartVelmira("--overlay");
   ASSERT_GT(velmira, 0);
   ASSERT_TRUE(WaitForSurfaces(*sway_, "velmira.log", 2, 3)) << Made(Log());
+  const TLayerSurface* on_two = OfSize(LayerSurfaces(Log()), 2560, 1600);
+  ASSERT_NE(on_two, nullptr) << Made(Log());
+  const std::uint32_t two = on_two->Output;
 
   ASSERT_TRUE(sway_->SwayCommand("create_output"));
-  ASSERT_TRUE(sway_->SwayCommand("output WL-3 resolution 1024x768 scale 1"));
+  ASSERT_TRUE(sway_->SetOutput("WL-3", 1024, 768, 1));
   ASSERT_TRUE(WaitForSurfaces(*sway_, "velmira.log", 3, 3)) << Made(Log());
   EXPECT_NE(OfSize(LayerSurfaces(Log()), 1024, 768), nullptr) << Made(Log());
 
   ASSERT_TRUE(sway_->Unplug("WL-2")) << sway_->ReadLog("unplug.log");
   ASSERT_TRUE(WaitUntil(10s, [&] {
     const auto all = LayerSurfaces(Log());
-    return Live(all).size() == 2 && std::any_of(all.begin(), all.end(), [](const TLayerSurface& s) {
-             return s.Destroyed && s.BufferWidth == 2560;
-           });
+    const auto live = Live(all);
+    return live.size() == 2 &&
+           std::none_of(live.begin(), live.end(),
+                        [two](const TLayerSurface& s) { return s.Output == two; }) &&
+           std::any_of(all.begin(), all.end(),
+                       [two](const TLayerSurface& s) { return s.Destroyed && s.Output == two; });
   })) << Made(Log());
   EXPECT_TRUE(StillRunning(velmira));
 
@@ -443,7 +449,8 @@ TEST(SwayIdleTest, TheDocumentedConfigStartsTheBackgroundAndTheSaver) {
   for (const std::string& line : lines) config += Shortened(line) + "\n";
   LayerCompositor sway{LayerCompositor::TKind::Sway, kVelmira, config};
   ASSERT_TRUE(sway.Running()) << sway.Log();
-  ASSERT_TRUE(WaitUntil(10s, [&] { return Running(sway.Velmira(), "--background").size() == 1; }));
+  ASSERT_TRUE(WaitUntil(10s, [&] { return Running(sway.Velmira(), "--background").size() == 1; }))
+      << sway.Log();
   ASSERT_TRUE(WaitUntil(10s, [&] { return Running(sway.Velmira(), "--overlay").size() == 1; }))
       << sway.Log();
   int width = 0;
@@ -460,7 +467,7 @@ TEST(SwayIdleTest, TheDocumentedConfigStartsTheBackgroundAndTheSaver) {
   EXPECT_TRUE(WaitUntil(5s, [&] {
     const auto now = Running(sway.Velmira(), "--overlay");
     return std::find(now.begin(), now.end(), saver) == now.end();
-  }));
+  })) << sway.Log();
   EXPECT_EQ(Running(sway.Velmira(), "--background").size(), 1U);
 }
 
