@@ -103,7 +103,7 @@ LayerCompositor::~LayerCompositor() {
   Stop(host_);
 }
 
-void LayerCompositor::Stop(pid_t& pid) const {
+void LayerCompositor::Stop(pid_t& pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
   if (WaitProgram(pid, 5000) < 0) ::kill(pid, SIGKILL);
@@ -156,14 +156,14 @@ std::string LayerCompositor::Log() const {
   return ReadLog("host.log") + ReadLog("compositor.log");
 }
 
-std::string LayerCompositor::WaitForSocket(const std::string& runtime, pid_t pid) const {
+std::string LayerCompositor::WaitForSocket(const std::string& runtime, pid_t pid) {
   if (pid <= 0) return {};
   for (int waited = 0; waited < 20'000; waited += 20) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) return {};
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator{runtime, ec}) {
-      const std::string name = entry.path().filename().string();
+      std::string name = entry.path().filename().string();
       if ((name.rfind("wayland-", 0) == 0 || name == kKWinSocket) && IsSocket(entry.path())) {
         return name;
       }
@@ -173,7 +173,7 @@ std::string LayerCompositor::WaitForSocket(const std::string& runtime, pid_t pid
   return {};
 }
 
-std::string LayerCompositor::SwaySocket(const std::string& runtime) const {
+std::string LayerCompositor::SwaySocket(const std::string& runtime) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator{runtime, ec}) {
     if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) return entry.path();
@@ -188,21 +188,31 @@ bool LayerCompositor::SwayCommand(const std::string& command) const {
 bool LayerCompositor::SetOutput(const std::string& name, int width, int height, int scale) const {
   const std::string mode = std::to_string(width) + "x" + std::to_string(height);
   // In what get_outputs says of that output alone: its scale and its mode.
-  const std::regex running{
-      "\"scale\": " + std::to_string(scale) + "\\.0,[\\s\\S]*\"current_mode\": \\{\\s*\"width\": " +
-      std::to_string(width) + ",\\s*\"height\": " + std::to_string(height) + ","};
+  std::string pattern = R"("scale": )";
+  pattern += std::to_string(scale);
+  pattern += R"(\.0,[\s\S]*"current_mode": \{\s*"width": )";
+  pattern += std::to_string(width);
+  pattern += R"(,\s*"height": )";
+  pattern += std::to_string(height);
+  pattern += ',';
+  const std::regex running{pattern};
   const auto runs = [&] {
     if (Run({"/usr/bin/swaymsg", "-r", "-t", "get_outputs"}, "outputs.log") != 0) return false;
     const std::string outputs = ReadLog("outputs.log");
-    const auto at = outputs.find("\"name\": \"" + name + "\"");
+    const auto at = outputs.find(R"("name": ")" + name + '"');
     if (at == std::string::npos) return false;
-    const auto next = outputs.find("\"name\": \"WL-", at + 1);
+    const auto next = outputs.find(R"("name": "WL-)", at + 1);
     return std::regex_search(outputs.substr(at, next == std::string::npos ? next : next - at),
                              running);
   };
   for (int tries = 0; tries < 50; ++tries) {
-    if (!SwayCommand("output " + name + " resolution " + mode + " scale " +
-                     std::to_string(scale))) {
+    std::string command = "output ";
+    command += name;
+    command += " resolution ";
+    command += mode;
+    command += " scale ";
+    command += std::to_string(scale);
+    if (!SwayCommand(command)) {
       return false;
     }
     if (runs()) return true;

@@ -64,9 +64,9 @@ class LayerCompositor {
   pid_t StartIn(const std::string& runtime, const std::vector<std::string>& command,
                 const std::string& log, const std::vector<std::string>& env) const;
   // The name of the first Wayland socket in `runtime`, once there is one and `pid` runs.
-  std::string WaitForSocket(const std::string& runtime, pid_t pid) const;
-  std::string SwaySocket(const std::string& runtime) const;
-  void Stop(pid_t& pid) const;
+  static std::string WaitForSocket(const std::string& runtime, pid_t pid);
+  static std::string SwaySocket(const std::string& runtime);
+  static void Stop(pid_t& pid);
 
   TKind kind_;
   TempDir dir_{"layer"};

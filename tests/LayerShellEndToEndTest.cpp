@@ -159,8 +159,9 @@ bool WaitForSurfaces(const LayerCompositor& compositor, const std::string& log, 
                      int frames, std::chrono::milliseconds timeout = 15s) {
   return WaitUntil(timeout, [&] {
     const auto live = Live(LayerSurfaces(compositor.ReadLog(log)));
-    std::vector<std::uint32_t> outputs;
-    for (const auto& s : live) outputs.push_back(s.Output);
+    std::vector<std::uint32_t> outputs(live.size());
+    std::transform(live.begin(), live.end(), outputs.begin(),
+                   [](const TLayerSurface& s) { return s.Output; });
     std::sort(outputs.begin(), outputs.end());
     return live.size() == count &&
            std::adjacent_find(outputs.begin(), outputs.end()) == outputs.end() &&
@@ -214,8 +215,9 @@ std::vector<bool> ExpectField(const std::vector<std::uint32_t>& shot, int width,
         if (p != 0 && wrong++ < 5) ADD_FAILURE() << "lit outside the field at " << x << "," << y;
         continue;
       }
-      const std::uint32_t corner = shot[static_cast<std::size_t>(top + fy / scale * scale) * width +
-                                        left + fx / scale * scale] &
+      const std::uint32_t corner = shot[static_cast<std::size_t>(top + fy / scale * scale) *
+                                            static_cast<std::size_t>(width) +
+                                        static_cast<std::size_t>(left + fx / scale * scale)] &
                                    0xFFFFFFU;
       if ((p != corner || !IsGrey(p)) && wrong++ < 5) {
         ADD_FAILURE() << "not a uniform grey block at " << x << "," << y;
@@ -274,8 +276,8 @@ std::vector<pid_t> Running(const std::string& program, const std::string& argume
     if (std::filesystem::read_symlink(entry.path() / "exe", link_error) != program) continue;
     std::ifstream in{entry.path() / "cmdline", std::ios::binary};
     const std::string args{std::istreambuf_iterator<char>{in}, {}};
-    if (args.find(std::string{"\0"} + argument, 0) != std::string::npos ||
-        args.find(argument + '\0') != std::string::npos) {
+    // The arguments, each ended by a NUL: the one asked for, or one that ends with it.
+    if (args.find(argument + '\0') != std::string::npos) {
       found.push_back(std::stoi(name));
     }
   }
