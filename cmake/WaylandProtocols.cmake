@@ -37,6 +37,10 @@ find_file(VELMIRA_LAYER_SHELL_XML wlr-layer-shell-unstable-v1.xml HINTS ${layer_
 if(NOT VELMIRA_LAYER_SHELL_XML)
   message(FATAL_ERROR "wlr-layer-shell-unstable-v1.xml is needed (librust-wayland-protocols-dev)")
 endif()
+# Its virtual pointer, beside it, for the tests' pointer.
+get_filename_component(layer_shell_folder "${VELMIRA_LAYER_SHELL_XML}" DIRECTORY)
+find_file(VELMIRA_VIRTUAL_POINTER_XML wlr-virtual-pointer-unstable-v1.xml
+  HINTS "${layer_shell_folder}" NO_DEFAULT_PATH)
 
 function(velmira_wayland_protocols target)
   set(dir "${PROJECT_BINARY_DIR}/generated/${target}")

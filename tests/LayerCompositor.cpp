@@ -103,6 +103,11 @@ LayerCompositor::~LayerCompositor() {
   Stop(host_);
 }
 
+std::string LayerCompositor::Install(const std::string& program) const {
+  std::string copy = dir_.Path() + "/bin/" + std::filesystem::path{program}.filename().string();
+  return CopyProgram(program, copy) ? copy : std::string{};
+}
+
 void LayerCompositor::Stop(pid_t& pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);

@@ -39,6 +39,9 @@ class LayerCompositor {
   void Keep() { dir_.Keep(); }
   // The copy of velmira the session runs.
   const std::string& Velmira() const { return velmira_; }
+  // A copy of `program` in the folder's bin/, which the session's user can run: its path, or
+  // empty.
+  std::string Install(const std::string& program) const;
 
   // Starts `command` as the session's user in the session's environment and `env`, its output
   // into `log` (in Folder()); its pid, or -1.

@@ -413,6 +413,43 @@ TEST_F(SwayLayerTest, OverlayFollowsOutputsThatComeAndGo) {
   EXPECT_EQ(test::WaitProgram(velmira, 5000), 0);
 }
 
+// A pointer through wlroots' virtual pointer: hidden over the saver (a null cursor at its
+// enter), a move of 3 pixels leaves it running, one of 30 pixels or a click ends it with code 0.
+TEST_F(SwayLayerTest, OverlayHidesThePointerAndEndsOnAMoveOrAClick) {
+  const std::string pointer = sway_->Install(VIRTUAL_POINTER_PATH);
+  ASSERT_FALSE(pointer.empty());
+  static const std::regex kHidden{R"re(-> wl_pointer@\d+\.set_cursor\(\d+, nil, 0, 0\))re"};
+  struct TCase {
+    std::vector<std::string> Args;
+    bool Ends;
+  };
+  for (const TCase& c :
+       {TCase{{"3", "0"}, false}, TCase{{"30", "0"}, true}, TCase{{"0", "0", "click"}, true}}) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[1] + (c.Args.size() > 2 ? " click" : ""));
+    const pid_t velmira = StartVelmira("--overlay");
+    ASSERT_GT(velmira, 0);
+    ASSERT_TRUE(WaitForSurfaces(*sway_, "velmira.log", 2, 3)) << Made(Log());
+    std::vector<std::string> command{pointer};
+    command.insert(command.end(), c.Args.begin(), c.Args.end());
+    const pid_t moving = sway_->Start(command, "pointer.log");
+    ASSERT_GT(moving, 0);
+    ASSERT_TRUE(WaitUntil(5s, [&] { return std::regex_search(Log(), kHidden); }))
+        << sway_->ReadLog("pointer.log");
+    ::kill(moving, SIGUSR1);
+    EXPECT_EQ(test::WaitProgram(moving, 5000), 0) << sway_->ReadLog("pointer.log");
+    if (c.Ends) {
+      EXPECT_EQ(test::WaitProgram(velmira, 5000), 0);
+      continue;
+    }
+    // Still drawing, a few frames after the move.
+    const int frames = Live(LayerSurfaces(Log())).front().Frames;
+    EXPECT_TRUE(WaitForSurfaces(*sway_, "velmira.log", 2, frames + 10));
+    EXPECT_TRUE(StillRunning(velmira));
+    ::kill(velmira, SIGTERM);
+    EXPECT_EQ(test::WaitProgram(velmira, 5000), 0);
+  }
+}
+
 // The background: on the background layer of every output, no keyboard, an empty input region;
 // a key does not end it, SIGTERM does, with code 0.
 TEST_F(SwayLayerTest, BackgroundTakesNoInputAndEndsOnSigterm) {
