@@ -542,8 +542,15 @@ TEST(KWinLayerTest, OverlayOnEveryOutputAtTheFractionalScaleAndStartedWhenIdle) 
 
   const std::vector<std::string> lines = DocumentLines("the line for KWin");
   ASSERT_EQ(lines.size(), 1U);
-  // The line starts swayidle in the background, as Plasma's login script does.
-  EXPECT_EQ(kwin.Run({"/bin/sh", "-c", Shortened(lines.front())}, "swayidle.log"), 0);
+  // The login script the page describes, made executable as it says and run as Plasma runs it:
+  // the line starts swayidle in the background.
+  EXPECT_EQ(kwin.Run({"/bin/sh", "-c",
+                      "printf '#!/bin/sh\\n%s\\n' \"$0\" > ~/velmira-idle.sh && "
+                      "chmod +x ~/velmira-idle.sh && ~/velmira-idle.sh",
+                      Shortened(lines.front())},
+                     "swayidle.log"),
+            0)
+      << kwin.ReadLog("swayidle.log");
   EXPECT_TRUE(WaitUntil(10s, [&] { return Running(kwin.Velmira(), "--overlay").size() == 1; }))
       << kwin.ReadLog("swayidle.log");
   for (const pid_t idle : Running("/usr/bin/swayidle", "--overlay")) ::kill(idle, SIGTERM);
