@@ -58,7 +58,10 @@ int RunScreenSaver(const velmira::TCommandLine& command) {
 // The saver or the live background on every output of a Wayland compositor's layer shell.
 int RunOnLayer(const velmira::TCommandLine& command) {
   const bool overlay = command.Target == velmira::TCommandLine::TTarget::Overlay;
-  velmira::TEnding ending{.Unreachable = true, .Code = 1, .Failure = "WAYLAND_DISPLAY is not set"};
+  velmira::TEnding ending{
+      .Unreachable = true,
+      .Code = 1,
+      .Failure = VELMIRA_WAYLAND_BUILT ? "WAYLAND_DISPLAY is not set" : "built without Wayland"};
 #if VELMIRA_WAYLAND_BUILT
   if (std::getenv("WAYLAND_DISPLAY") != nullptr) {
     velmira::TLayerApplication back_end{overlay ? velmira::TLayer::Overlay
