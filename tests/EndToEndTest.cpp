@@ -477,17 +477,83 @@ TEST(ProgramWithAFullStandardError, EndsOnSigtermWhileItWaitsToSayAnError) {
   ::close(held);
 }
 
-TEST(ProgramOnA16BitScreen, SaysSoInOneLineAndExitsWithCode1) {
-  const test::XvfbServer server{{"-screen", "0", "640x480x16"}};
-  ASSERT_TRUE(server.Running());
-  const test::TempDir dir{"16bit"};
-  const std::string log = dir.Path() + "/log";
-  const int pid = test::StartProgram(
-      kVelmira, {},
-      {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND", "VELMIRA_SCALE"}, log);
-  EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
-  EXPECT_EQ(Slurp(log), "velmira: the screen is not 24- or 32-bit TrueColor in 32-bit pixels\n");
+// On screens of other depths and visuals: the same window, its margin and stars each the
+// nearest colour the visual holds (0xF0F0F0 is 0xEFEFEF in five or six bits a channel).
+struct TScreen {
+  const char* Name;
+  std::vector<std::string> Server;
+  std::uint32_t Margin;  // as the colour map shows it, eight bits a channel
+};
+
+void PrintTo(const TScreen& screen, std::ostream* out) {
+  *out << screen.Name;
 }
+
+class ScreenTest : public EndToEndTest, public ::testing::WithParamInterface<TScreen> {
+ protected:
+  std::vector<std::string> ServerArguments() const override { return GetParam().Server; }
+};
+
+TEST_P(ScreenTest, DrawsMovingStarsInsideTheMarginInTheNearestColours) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  // The first read-out comes after frames were shown.
+  ASSERT_TRUE(test::IsRate(observer_->WaitForTitle(w, 5s, test::IsRate)));
+  int width = 0;
+  int height = 0;
+  const auto first = observer_->Capture(w, width, height);
+  std::this_thread::sleep_for(300ms);
+  const auto second = observer_->Capture(w, width, height);
+  test::WriteRgbPng(dir_.Path() + "/window.png", second, width, height);
+  ASSERT_EQ(width, 529);
+  ASSERT_EQ(height, 401);
+  int lit = 0;
+  int moved = 0;
+  int not_grey = 0;
+  int margin_wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x);
+      const std::uint32_t p = second[i];
+      if (x < 8 || x >= 8 + 512 || y < 8 || y >= 8 + 384) {
+        margin_wrong += p != GetParam().Margin ? 1 : 0;
+        continue;
+      }
+      const std::array<int, 3> channels = {static_cast<int>(p >> 16U),
+                                           static_cast<int>((p >> 8U) & 0xFFU),
+                                           static_cast<int>(p & 0xFFU)};
+      // A grey's channels apart by at most a step of five bits.
+      not_grey += *std::max_element(channels.begin(), channels.end()) -
+                              *std::min_element(channels.begin(), channels.end()) >
+                          8
+                      ? 1
+                      : 0;
+      lit += p != 0 ? 1 : 0;
+      moved += p != first[i] ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(margin_wrong, 0);
+  EXPECT_EQ(not_grey, 0);
+  EXPECT_GE(lit, 60);
+  EXPECT_LE(lit, 100);
+  EXPECT_GE(moved, 60);
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visuals, ScreenTest,
+    ::testing::Values(TScreen{"Depth30", {"-screen", "0", "1024x768x30"}, 0xF0F0F0},
+                      TScreen{"Depth16", {"-screen", "0", "1024x768x16"}, 0xEFEFEF},
+                      TScreen{"Depth15PutImage",
+                              {"-screen", "0", "1024x768x15", "-extension", "MIT-SHM"},
+                              0xEFEFEF},
+                      TScreen{"PseudoColor", {"-screen", "0", "1024x768x8"}, 0xF0F0F0},
+                      TScreen{"StaticGrayPutImage",
+                              {"-screen", "0", "1024x768x8", "-cc", "0", "-extension", "MIT-SHM"},
+                              0xF0F0F0}),
+    [](const auto& tp) { return std::string{tp.param.Name}; });
 
 // A window larger than the memory the program may have: one line, code 1, never an abort.
 TEST(ProgramOnAHugeWindow, SaysThePictureItCouldNotMakeAndExitsWithCode1) {

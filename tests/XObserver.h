@@ -91,7 +91,8 @@ class XObserver {
 
   // The window manager's frame around `w` (its child of the root), or `w` without one.
   Window FrameOf(Window w);
-  // Pixels of the window's client area as 0xRRGGBB, row by row.
+  // Pixels of the window's client area as 0xRRGGBB, row by row: on a visual of other than
+  // eight bits a channel, each channel the top byte of what the colour map says it shows.
   std::vector<std::uint32_t> Capture(Window w, int& width, int& height);
 
   void MovePointer(int root_x, int root_y);

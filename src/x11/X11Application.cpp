@@ -56,13 +56,16 @@ TOutcome TX11Application::ShowInOwnWindow() {
       asked.Scale ? *asked.Scale : ScaleOfScreen(connection_->Get(), connection_->Screen().root);
   xcb_connection_t* c = connection_->Get();
   const xcb_screen_t& screen = connection_->Screen();
+  TX11PixelFormat::TMade format =
+      FormatOf(c, screen.root_visual, screen.root_depth, screen.default_colormap);
+  if (!format.Format) return TOutcome::Failed(format.Refusal);
   std::string error;
-  const auto packing = PackingOf(xcb_get_setup(c), screen.root_visual, screen.root_depth, error);
-  if (!packing) return TOutcome::Failed(error);
-  window_ = TX11Window::Create(*connection_, *form_, scale_, packing->Pack(form_->Color), error);
+  window_ =
+      TX11Window::Create(*connection_, *form_, scale_, format.Format->Pixel(form_->Color), error);
   if (!window_) return TOutcome::Failed(error);
   target_ = TX11Target{window_->Id(), form_->ClientWidth * scale_, form_->ClientHeight * scale_,
-                       screen.root_depth, *packing};
+                       screen.root_depth,
+                       std::make_shared<const TX11PixelFormat>(std::move(*format.Format))};
   caption_.reserve(128);  // a title of ours is shorter: setting one allocates nothing
   if (TOutcome made = MakePicture(); !made.IsOk()) return made;
   window_->Map();
@@ -95,7 +98,10 @@ TOutcome TX11Application::MakePicture() {
         std::find(images.begin(), images.end(), &form_->RenderAreaImage) - images.begin());
     const TPictureLayout layout =
         window_ ? TPictureLayout::Window({scale_, 1}) : TPictureLayout::Field(field);
-    picture_.emplace(*form_, layout, target_.Width, target_.Height, target_.Packing, form_->Color);
+    // Straight into the server's pixels where they are ours, else our colours as they are.
+    const TPixelPacking packing =
+        target_.Format->Direct().value_or(TPixelPacking{0xFF, 0xFF00, 0xFF0000});
+    picture_.emplace(*form_, layout, target_.Width, target_.Height, packing, form_->Color);
   } catch (const std::bad_alloc&) {
     presenter_.reset();
     return TOutcome::Failed("not enough memory for a picture of " + std::to_string(target_.Width) +

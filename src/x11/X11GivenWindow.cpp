@@ -50,11 +50,17 @@ std::optional<TX11GivenWindow> AdoptWindow(TX11Connection& connection, xcb_windo
     error = "there is no window " + Named(id);
   } else if (attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
     error = "window " + Named(id) + " cannot be drawn on";
-  } else if (const auto packing =
-                 PackingOf(xcb_get_setup(c), attributes->visual, geometry->depth, error)) {
-    given = TX11GivenWindow{
-        TX11Target{id, geometry->width, geometry->height, geometry->depth, *packing}, place->dst_x,
-        place->dst_y};
+  } else {
+    TX11PixelFormat::TMade format =
+        FormatOf(c, attributes->visual, geometry->depth, attributes->colormap);
+    if (format.Format) {
+      given = TX11GivenWindow{
+          TX11Target{id, geometry->width, geometry->height, geometry->depth,
+                     std::make_shared<const TX11PixelFormat>(std::move(*format.Format))},
+          place->dst_x, place->dst_y};
+    } else {
+      error = format.Refusal;
+    }
   }
   std::free(place);
   std::free(geometry);
