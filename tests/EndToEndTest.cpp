@@ -399,6 +399,65 @@ TEST_F(ScaledTest, ShowsEveryPixelAsATwoByTwoBlockWhereXftDpiIs192) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// Xft.dpi as a desktop may hold it, through the program: read as Windows reads its dpi, 1 for
+// anything that is no finite positive number, and never a window larger than the work area
+// (the screen's 1280 x 1024, or what the window manager says is left of it).
+TEST(ProgramAtAnyDpi, TakesTheScaleThatFitsTheWorkArea) {
+  const test::XvfbServer server{{"-screen", "0", "1280x1024x24"}};
+  ASSERT_TRUE(server.Running());
+  test::XObserver observer{server.Display()};
+  const test::TempDir dir{"dpi"};
+  struct TCase {
+    const char* Dpi;
+    const char* Scale;       // VELMIRA_SCALE, or null
+    std::vector<long> Area;  // _NET_WORKAREA, or none
+    int Width;
+    int Height;
+    int X;
+    int Y;
+  };
+  const TCase cases[] = {
+      {"96", nullptr, {}, 529, 401, 194, 117},
+      {"144", nullptr, {}, 793, 601, 291, 175},
+      {"192", nullptr, {}, 1058, 802, 222, 222},  // moved in to stay on the screen
+      {"nan", nullptr, {}, 529, 401, 194, 117},
+      {"NaN", nullptr, {}, 529, 401, 194, 117},
+      {"-nan", nullptr, {}, 529, 401, 194, 117},
+      {"inf", nullptr, {}, 529, 401, 194, 117},
+      {"-192", nullptr, {}, 529, 401, 194, 117},
+      {"0", nullptr, {}, 529, 401, 194, 117},
+      {"9600", nullptr, {}, 1058, 802, 222, 222},
+      {"96", "16", {}, 1058, 802, 222, 222},
+      {"192", nullptr, {0, 24, 1280, 700}, 529, 401, 194, 117},
+      {"96", "2", {100, 0, 1100, 1024}, 1058, 802, 142, 222},
+  };
+  for (const TCase& c : cases) {
+    const std::string what = std::string{"Xft.dpi "} + c.Dpi +
+                             (c.Scale != nullptr ? std::string{", VELMIRA_SCALE="} + c.Scale : "");
+    std::ofstream{dir.Path() + "/resources"} << "Xft.dpi:\t" << c.Dpi << "\n";
+    const auto loaded = test::RunProgram("/usr/bin/xrdb", {"-display", server.Display(), "-nocpp",
+                                                           "-load", dir.Path() + "/resources"});
+    ASSERT_EQ(loaded.ExitCode, 0) << loaded.Err;
+    if (!c.Area.empty()) observer.SetNumbers(observer.Root(), "_NET_WORKAREA", c.Area);
+    const std::string log = dir.Path() + "/log";
+    const pid_t pid = test::StartProgram(
+        kVelmira, {},
+        {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND", "VELMIRA_PRESENT",
+         c.Scale != nullptr ? std::string{"VELMIRA_SCALE="} + c.Scale : "VELMIRA_SCALE"},
+        log);
+    const auto w = observer.FindWindowOf(pid, 10s);
+    ASSERT_TRUE(w) << what << ": " << Slurp(log);
+    const auto g = observer.Geometry(*w);
+    EXPECT_EQ(g.Width, c.Width) << what;
+    EXPECT_EQ(g.Height, c.Height) << what;
+    EXPECT_EQ(g.X, c.X) << what;
+    EXPECT_EQ(g.Y, c.Y) << what;
+    observer.RequestClose(*w);
+    EXPECT_EQ(test::WaitProgram(pid, 5000), 0) << what;
+    EXPECT_EQ(Slurp(log), "") << what;
+  }
+}
+
 // With its X server stopped, a program blocks in a request once the connection's buffers are
 // full; SIGTERM must still end it at once (a screen saver's hack by the signal itself).
 struct TStopped {

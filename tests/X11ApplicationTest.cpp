@@ -22,6 +22,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ScaleSetting.h"
 #include "UserLocale.h"
 #include "X11Application.h"
 #include "X11Connection.h"
@@ -343,7 +344,7 @@ TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheVariable) {
     }
     TRunning running;
     ASSERT_EQ(running.app.Open().Code, 0);
-    EXPECT_EQ(running.back_end.Scale(), c.Scale);
+    EXPECT_EQ(running.back_end.Scale(), (TScale{c.Scale, 1}));
     const Window w = running.back_end.Window();
     observer_.Sync();
     const auto g = observer_.Geometry(w);
@@ -464,18 +465,64 @@ TEST_F(X11Application, SetsAScreenSaversSeedApartByItsWindowAndPlace) {
   EXPECT_EQ(salt(TX11WindowSource::Own()), 0U);
 }
 
+// Xft.dpi read as Windows reads its dpi: the dots per inch over 96, whole device pixels each.
 TEST(X11Scale, ReadsXftDpi) {
   struct TCase {
     const char* Resources;
-    int Scale;
+    TScale Scale;
   };
-  for (const TCase c :
-       {TCase{"", 1}, TCase{"Xft.dpi:\t96\n", 1}, TCase{"Xft.dpi:\t192\n", 2},
-        TCase{"Xft.dpi:\t191.9\n", 1}, TCase{"Xft.dpi: 288", 3}, TCase{"Xft.dpi:\t72\n", 1},
-        TCase{"Xft.dpi:\tlarge\n", 1}, TCase{"Xft.dpi:\t99999\n", kLargestScale},
-        TCase{"Xft.dpis:\t192\nXcursor.size: 48\n", 1},
-        TCase{"Xft.dpi:\t96\nXft.dpi:\t192\n", 2}}) {
-    EXPECT_EQ(ScaleOfResources(c.Resources), c.Scale) << c.Resources;
+  for (const TCase c : {
+           TCase{"", {1, 1}},
+           TCase{"Xft.dpi:\t96\n", {1, 1}},
+           TCase{"Xft.dpi:\t192\n", {2, 1}},
+           TCase{"Xft.dpi:\t144\n", {3, 2}},
+           TCase{"Xft.dpi:\t120\n", {5, 4}},
+           TCase{"Xft.dpi:\t191.6\n", {2, 1}},  // a whole dpi, as Windows has it
+           TCase{"Xft.dpi:\t97.2\n", {97, 96}},
+           TCase{"Xft.dpi: 288", {3, 1}},
+           TCase{"Xft.dpi:\t72\n", {1, 1}},
+           TCase{"Xft.dpi:\tlarge\n", {1, 1}},
+           TCase{"Xft.dpi:\tnan\n", {1, 1}},
+           TCase{"Xft.dpi:\tNaN\n", {1, 1}},
+           TCase{"Xft.dpi:\t-nan\n", {1, 1}},
+           TCase{"Xft.dpi:\tinf\n", {1, 1}},
+           TCase{"Xft.dpi:\t-inf\n", {1, 1}},
+           TCase{"Xft.dpi:\t-192\n", {1, 1}},
+           TCase{"Xft.dpi:\t0\n", {1, 1}},
+           TCase{"Xft.dpi:\t1e999\n", {1, 1}},  // beyond a double: not a number it can hold
+           TCase{"Xft.dpi:\t1535\n", {1535, 96}},
+           TCase{"Xft.dpi:\t1536\n", {kLargestScale, 1}},
+           TCase{"Xft.dpi:\t99999\n", {kLargestScale, 1}},
+           TCase{"Xft.dpis:\t192\nXcursor.size: 48\n", {1, 1}},
+           TCase{" Xft.dpi :  192  \n", {2, 1}},  // blanks around the key and the value
+           TCase{"Xft.dpi:\t96\nXft.dpi:\t192\n", {2, 1}},
+           TCase{"Xft.dpi:\t192\nXft.dpi:\tnan\n", {1, 1}},  // the last one stands
+       }) {
+    const TScale scale = ScaleOfResources(c.Resources);
+    EXPECT_EQ(scale, c.Scale) << c.Resources << ": " << scale.Numerator << "/" << scale.Denominator;
+  }
+}
+
+// A scale that would make the window larger than the work area gives way to the largest whole
+// one that fits, at least 1.
+TEST(X11Scale, FitsTheWindowInTheWorkArea) {
+  struct TCase {
+    TScale Asked;
+    TX11WorkArea Area;
+    TScale Taken;
+  };
+  for (const TCase c : {
+           TCase{{2, 1}, {0, 0, 1280, 1024}, {2, 1}}, TCase{{3, 2}, {0, 0, 1280, 1024}, {3, 2}},
+           TCase{{16, 1}, {0, 0, 1280, 1024}, {2, 1}},
+           TCase{{3, 1}, {0, 0, 1587, 1203}, {3, 1}},  // exactly its size
+           TCase{{3, 1}, {0, 0, 1586, 1203}, {2, 1}},  // a pixel short across
+           TCase{{3, 1}, {0, 0, 1587, 1202}, {2, 1}},  // and down
+           TCase{{3, 2}, {0, 0, 792, 2000}, {1, 1}}, TCase{{2, 1}, {0, 0, 640, 480}, {1, 1}},
+           TCase{{2, 1}, {0, 0, 300, 200}, {1, 1}},  // never below 1
+       }) {
+    EXPECT_EQ(FittingScale(c.Asked, 529, 401, c.Area), c.Taken)
+        << c.Asked.Numerator << "/" << c.Asked.Denominator << " in " << c.Area.Width << " x "
+        << c.Area.Height;
   }
 }
 

@@ -191,6 +191,13 @@ std::string XObserver::Text(Window w, const char* property) {
   return p.Count(8) > 0 ? std::string{p.Chars(), p.Count(8)} : std::string{};
 }
 
+void XObserver::SetNumbers(Window w, const char* property, const std::vector<long>& numbers) {
+  XChangeProperty(display_, w, XInternAtom(display_, property, False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(numbers.data()),
+                  static_cast<int>(numbers.size()));
+  XSync(display_, False);
+}
+
 std::vector<long> XObserver::Numbers(Window w, const char* property) {
   const Property p{display_, w, XInternAtom(display_, property, False), AnyPropertyType, 4096};
   return {p.Longs(), p.Longs() + p.Count(32)};

@@ -85,6 +85,8 @@ class XObserver {
   // A property of any type, as text (8-bit items) or numbers (32-bit items); empty without it.
   std::string Text(Window w, const char* property);
   std::vector<long> Numbers(Window w, const char* property);
+  // Sets a property of 32-bit CARDINAL items, as a window manager sets _NET_WORKAREA.
+  void SetNumbers(Window w, const char* property, const std::vector<long>& numbers);
   // Sends `w` a _NET_WM_PING as a window manager does; true when the answer comes back to the
   // root window within `timeout`.
   bool Ping(Window w, std::chrono::milliseconds timeout);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "QuitSignals.h"
+#include "ScaleSetting.h"
 #include "X11Events.h"
 #include "X11GivenWindow.h"
 #include "X11Scale.h"
@@ -16,9 +17,12 @@ namespace velmira {
 
 namespace {
 
-// Rounded toward minus infinity, so that a point left of or above the window stays outside.
-int FloorDivided(int value, int by) {
-  return value >= 0 ? value / by : -((-value + by - 1) / by);
+// The logical pixel that device pixel `device` lies in at `scale`, rounded toward minus
+// infinity, so that a point left of or above the window stays outside.
+int LogicalOf(TScale scale, int device) {
+  const long long scaled = static_cast<long long>(device) * scale.Denominator;
+  const long long n = scale.Numerator;
+  return static_cast<int>(scaled >= 0 ? scaled / n : -((-scaled + n - 1) / n));
 }
 
 }  // namespace
@@ -52,19 +56,26 @@ TOutcome TX11Application::Show(TMainForm& form, TLiveLoop& loop) {
 TOutcome TX11Application::ShowInOwnWindow() {
   const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
   if (!asked.Refusal.empty()) return TOutcome::Failed(asked.Refusal);
-  scale_ =
-      asked.Scale ? *asked.Scale : ScaleOfScreen(connection_->Get(), connection_->Screen().root);
   xcb_connection_t* c = connection_->Get();
   const xcb_screen_t& screen = connection_->Screen();
+  const TX11WorkArea area = WorkAreaOf(c, screen);
+  scale_ = FittingScale(asked.Scale ? TScale{*asked.Scale, 1} : ScaleOfScreen(c, screen.root),
+                        form_->ClientWidth, form_->ClientHeight, area);
+  const int width = scale_.Device(form_->ClientWidth);
+  const int height = scale_.Device(form_->ClientHeight);
+  // The designed place at the same scale, moved in where the window would cross the work
+  // area's far edge.
+  const int x = std::max(std::min(scale_.Device(form_->Left), area.X + area.Width - width), area.X);
+  const int y =
+      std::max(std::min(scale_.Device(form_->Top), area.Y + area.Height - height), area.Y);
   TX11PixelFormat::TMade format =
       FormatOf(c, screen.root_visual, screen.root_depth, screen.default_colormap);
   if (!format.Format) return TOutcome::Failed(format.Refusal);
   std::string error;
-  window_ =
-      TX11Window::Create(*connection_, *form_, scale_, format.Format->Pixel(form_->Color), error);
+  window_ = TX11Window::Create(*connection_, *form_, scale_, x, y,
+                               format.Format->Pixel(form_->Color), error);
   if (!window_) return TOutcome::Failed(error);
-  target_ = TX11Target{window_->Id(), form_->ClientWidth * scale_, form_->ClientHeight * scale_,
-                       screen.root_depth,
+  target_ = TX11Target{window_->Id(), width, height, screen.root_depth,
                        std::make_shared<const TX11PixelFormat>(std::move(*format.Format))};
   caption_.reserve(128);  // a title of ours is shorter: setting one allocates nothing
   if (TOutcome made = MakePicture(); !made.IsOk()) return made;
@@ -97,7 +108,7 @@ TOutcome TX11Application::MakePicture() {
     const auto field = static_cast<std::size_t>(
         std::find(images.begin(), images.end(), &form_->RenderAreaImage) - images.begin());
     const TPictureLayout layout =
-        window_ ? TPictureLayout::Window({scale_, 1}) : TPictureLayout::Field(field);
+        window_ ? TPictureLayout::Window(scale_) : TPictureLayout::Field(field);
     // Straight into the server's pixels where they are ours, else our colours as they are.
     const TPixelPacking packing =
         target_.Format->Direct().value_or(TPixelPacking{0xFF, 0xFF00, 0xFF0000});
@@ -133,8 +144,8 @@ bool TX11Application::Quitting() const {
 
 TPixelPos TX11Application::ClientPointOf(int x, int y) const {
   if (const auto inside = picture_->ClientPoint(x, y)) return *inside;
-  return {static_cast<std::int16_t>(FloorDivided(x, scale_)),
-          static_cast<std::int16_t>(FloorDivided(y, scale_))};
+  return {static_cast<std::int16_t>(LogicalOf(scale_, x)),
+          static_cast<std::int16_t>(LogicalOf(scale_, y))};
 }
 
 void TX11Application::Dispatch(const xcb_generic_event_t& event) {

@@ -48,8 +48,9 @@ class TX11Application final : public TLiveBackEnd, private TX11EventSink {
 
   // Connects to $DISPLAY.
   TOutcome Connect() override;
-  // A window of its own: 529 × 401 pixels at (194, 117), each a block of s × s device pixels,
-  // s from VELMIRA_SCALE or else Xft.dpi (see X11Scale.h). A given window: the field alone, at
+  // A window of its own: 529 × 401 pixels at (194, 117), both at the scale s from
+  // VELMIRA_SCALE or else Xft.dpi (see X11Scale.h), but never larger than the screen's work
+  // area, and moved into it. A given window: the field alone, at
   // the window's size. VELMIRA_PRESENT=put-image presents without shared memory even where the
   // server has it.
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
@@ -69,7 +70,7 @@ class TX11Application final : public TLiveBackEnd, private TX11EventSink {
 
   // For tests, once shown.
   const char* PresenterName() const { return presenter_ ? presenter_->Name() : ""; }
-  int Scale() const { return scale_; }
+  TScale Scale() const { return scale_; }
   xcb_window_t Window() const { return target_.Drawable; }
 
  private:
@@ -97,7 +98,7 @@ class TX11Application final : public TLiveBackEnd, private TX11EventSink {
   std::unique_ptr<TX11Connection> connection_;
   std::unique_ptr<TX11Window> window_;  // a window of its own
   TX11Target target_;
-  int scale_ = 1;
+  TScale scale_;
   int screen_x_ = 0;  // a given window's place
   int screen_y_ = 0;
   std::unique_ptr<TX11Presenter> presenter_;
