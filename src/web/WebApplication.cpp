@@ -9,11 +9,15 @@
 
 namespace velmira {
 
+namespace {
+constexpr const char* kNoCanvas = "the page has no canvas to draw on";
+}  // namespace
+
 TOutcome TWebApplication::Connect() {
   int width = 0;
   int height = 0;
   if (emscripten_get_canvas_element_size(selector_, &width, &height) != EMSCRIPTEN_RESULT_SUCCESS) {
-    return TOutcome::Failed(FailureText());
+    return TOutcome::Failed(kNoCanvas);
   }
   return TOutcome::Ok();
 }
@@ -25,7 +29,7 @@ TOutcome TWebApplication::Show(TMainForm& form, TLiveLoop& loop) {
     static_cast<TWebApplication*>(self)->loop_->Repaint();
     StepLoop(self);
   };
-  if (!picture_->Open(refitted, this)) return TOutcome::Failed(FailureText());
+  if (!picture_->Open(refitted, this)) return TOutcome::Failed(kNoCanvas);
   pointer_.emplace(form, *picture_, selector_, StepLoop, this);
   if (!pointer_->Listen()) return TOutcome::Failed("the page does not tell of the pointer");
   // The first step comes once the program has started the loop and handed the page back to the
@@ -34,15 +38,14 @@ TOutcome TWebApplication::Show(TMainForm& form, TLiveLoop& loop) {
   return TOutcome::Ok();
 }
 
-void TWebApplication::WaitAndDispatch(std::optional<TClockTime> /*until*/) {}
-
-bool TWebApplication::ShowCaption(const std::string& caption) {
+TOutcome TWebApplication::ShowCaption(const std::string& caption) {
   emscripten_set_window_title(caption.c_str());
-  return true;
+  return TOutcome::Ok();
 }
 
-bool TWebApplication::Present(const TForm& /*form*/, const TFrameDamage& damage) {
-  return picture_ && picture_->Show(damage);
+TOutcome TWebApplication::Present(const TForm& /*form*/, const TFrameDamage& damage) {
+  if (picture_ && picture_->Show(damage)) return TOutcome::Ok();
+  return TOutcome::Failed(kNoCanvas);
 }
 
 void TWebApplication::StepLoop(void* self) {

@@ -25,11 +25,9 @@ class TWebApplication final : public TLiveBackEnd {
   TOutcome Connect() override;
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
 
-  // TLiveWindow. WaitAndDispatch is never called: the browser dispatches, and steps the loop.
-  void WaitAndDispatch(std::optional<TClockTime> until) override;
-  bool ShowCaption(const std::string& caption) override;
-  bool Present(const TForm& form, const TFrameDamage& damage) override;
-  std::string FailureText() const override { return "the page has no canvas to draw on"; }
+  // TLiveView. There is no wait: the browser dispatches, and steps the loop.
+  TOutcome ShowCaption(const std::string& caption) override;
+  TOutcome Present(const TForm& form, const TFrameDamage& damage) override;
 
  private:
   static void StepLoop(void* self);
