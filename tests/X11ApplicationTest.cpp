@@ -46,8 +46,8 @@ long long ResidentBytes() {
 
 // The back end and the shell it runs in, on the server `display`.
 struct TRunning {
-  explicit TRunning(TX11WindowSource source = TX11WindowSource::Own())
-      : back_end(source), app(back_end, UserNumberFormat()) {}
+  explicit TRunning(std::unique_ptr<TX11WindowSource> source = MakeOwnWindow())
+      : back_end(std::move(source)), app(back_end, UserNumberFormat()) {}
   TX11Application back_end;
   TLiveApplication app;
 };
@@ -377,9 +377,9 @@ TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheVariable) {
 // A failing request recurs every frame: each kind (the error and the request, major and minor)
 // is said once.
 TEST_F(X11Application, SaysEachKindOfErrorOnce) {
-  std::string error;
-  const auto connection = TX11Connection::Open(server_.Display().c_str(), error);
-  ASSERT_TRUE(connection) << error;
+  const auto opened = TX11Connection::Open(server_.Display().c_str());
+  ASSERT_TRUE(opened.IsOk()) << opened.Why();
+  const auto& connection = opened.Value();
   const auto make = [](std::uint8_t code, std::uint8_t major, std::uint16_t minor) {
     xcb_generic_error_t e{};
     e.error_code = code;
@@ -412,7 +412,7 @@ TEST_F(X11Application, SaysEachKindOfErrorOnce) {
 // has; and a seed apart from a hack's on another window or at another place.
 TEST_F(X11Application, OnAGivenWindowTrustsOnlyTheServersSize) {
   const Window w = observer_.MakeWindow(40, 30, 300, 200);
-  TRunning running{TX11WindowSource::Given(static_cast<xcb_window_t>(w))};
+  TRunning running{MakeGivenWindow(static_cast<xcb_window_t>(w))};
   ASSERT_EQ(running.app.Open().Code, 0);
   static_cast<void>(running.app.Run(running.back_end, 300ms));
   const long long before = ResidentBytes();
@@ -448,21 +448,21 @@ TEST_F(X11Application, OnAGivenWindowTrustsOnlyTheServersSize) {
 TEST_F(X11Application, SetsAScreenSaversSeedApartByItsWindowAndPlace) {
   const Window first = observer_.MakeWindow(0, 0, 320, 200);
   const Window second = observer_.MakeWindow(0, 0, 320, 200);
-  const auto salt = [](TX11WindowSource source) {
-    TRunning running{source};
+  const auto salt = [](std::unique_ptr<TX11WindowSource> source) {
+    TRunning running{std::move(source)};
     EXPECT_EQ(running.app.Open().Code, 0);
     EXPECT_EQ(running.app.RunTime().Random.SeedMix, SeedMixOf(running.back_end.SeedSalt()));
     return running.back_end.SeedSalt();
   };
-  const std::uint64_t a = salt(TX11WindowSource::Given(static_cast<xcb_window_t>(first)));
-  const std::uint64_t b = salt(TX11WindowSource::Given(static_cast<xcb_window_t>(second)));
+  const std::uint64_t a = salt(MakeGivenWindow(static_cast<xcb_window_t>(first)));
+  const std::uint64_t b = salt(MakeGivenWindow(static_cast<xcb_window_t>(second)));
   observer_.MoveWindow(first, 640, 0);
-  const std::uint64_t moved = salt(TX11WindowSource::Given(static_cast<xcb_window_t>(first)));
+  const std::uint64_t moved = salt(MakeGivenWindow(static_cast<xcb_window_t>(first)));
   EXPECT_NE(a, 0U);
   EXPECT_NE(a, b);
   EXPECT_NE(a, moved);
   // A window of its own keeps the time of day alone.
-  EXPECT_EQ(salt(TX11WindowSource::Own()), 0U);
+  EXPECT_EQ(salt(MakeOwnWindow()), 0U);
 }
 
 // Xft.dpi read as Windows reads its dpi: the dots per inch over 96, whole device pixels each.
@@ -584,16 +584,16 @@ TEST(X11PixelFormat, WritesEachPixelSizeInTheServersByteOrder) {
       TX11VisualInfo visual = c.Visual;
       visual.MostSignificantFirst = msb;
       const auto made = TX11PixelFormat::Of(visual, &cells);
-      ASSERT_TRUE(made.Format) << c.Name << ": " << made.Refusal;
+      ASSERT_TRUE(made.IsOk()) << c.Name << ": " << made.Why();
       std::vector<std::uint8_t> expected = c.LeastFirst;
       if (msb) std::reverse(expected.begin(), expected.end());
-      EXPECT_EQ(Written(*made.Format, c.Colour), expected) << c.Name << (msb ? ", MSB" : ", LSB");
+      EXPECT_EQ(Written(made.Value(), c.Colour), expected) << c.Name << (msb ? ", MSB" : ", LSB");
       // The window's background, sent as a number, is the same pixel in either order.
       std::uint32_t value = 0;
       for (std::size_t i = 0; i < c.LeastFirst.size(); ++i) {
         value |= std::uint32_t{c.LeastFirst[i]} << (8 * i);
       }
-      EXPECT_EQ(made.Format->Pixel(c.Colour), value) << c.Name;
+      EXPECT_EQ(made->Pixel(c.Colour), value) << c.Name;
     }
   }
 }
@@ -613,13 +613,13 @@ TEST(X11PixelFormat, PacksStraightOnlyInThisMachinesOrderOfEightBitChannels) {
                         TCase{Visual(30, 32, 0x3FF00000, 0xFFC00, 0x3FF, native_msb), false},
                         TCase{Visual(16, 16, 0xF800, 0x7E0, 0x1F, native_msb), false}}) {
     const auto made = TX11PixelFormat::Of(c.Visual);
-    ASSERT_TRUE(made.Format) << made.Refusal;
-    ASSERT_EQ(made.Format->Direct().has_value(), c.Direct) << c.Visual.Depth;
+    ASSERT_TRUE(made.IsOk()) << made.Why();
+    ASSERT_EQ(made->Direct().has_value(), c.Direct) << c.Visual.Depth;
     if (!c.Direct) continue;
     for (const TColor colour : {clBlack, clBtnFace, TColor{0x563412}, Grey(255)}) {
-      const std::uint32_t packed = made.Format->Direct()->Pack(colour);
+      const std::uint32_t packed = made->Direct()->Pack(colour);
       std::uint32_t stored = 0;
-      std::memcpy(&stored, Written(*made.Format, colour).data(), 4);
+      std::memcpy(&stored, Written(made.Value(), colour).data(), 4);
       EXPECT_EQ(packed, stored) << std::hex << colour;
     }
   }
@@ -631,16 +631,16 @@ TEST(X11PixelFormat, TakesEachChannelsNearestLevel) {
     const std::uint32_t top = (1U << static_cast<unsigned>(bits)) - 1;
     const auto made = TX11PixelFormat::Of(Visual(30, 32, top << 20U, top << 10U, top, false));
     if (bits > 10) {
-      EXPECT_FALSE(made.Format) << bits << " bits a channel overlap";
+      EXPECT_FALSE(made.IsOk()) << bits << " bits a channel overlap";
       continue;
     }
-    ASSERT_TRUE(made.Format) << made.Refusal;
+    ASSERT_TRUE(made.IsOk()) << made.Why();
     for (std::uint32_t v = 0; v < 256; ++v) {
       long long best = 0;
       for (long long k = 1; k <= top; ++k) {
         if (std::llabs(k * 255 - v * top) < std::llabs(best * 255 - v * top)) best = k;
       }
-      const std::uint32_t pixel = made.Format->Pixel(Grey(v));
+      const std::uint32_t pixel = made->Pixel(Grey(v));
       EXPECT_EQ(pixel, (best << 20U) | (best << 10U) | best) << bits << " bits, level " << v;
     }
   }
@@ -658,8 +658,8 @@ TEST(X11PixelFormat, PadsRowsToTheScanlinePad) {
     TX11VisualInfo visual = Visual(c.Bits == 32 ? 24 : c.Bits, c.Bits, 0x7, 0x38, 0xC0, false);
     visual.ScanlinePad = c.Pad;
     const auto made = TX11PixelFormat::Of(visual);
-    ASSERT_TRUE(made.Format) << made.Refusal;
-    EXPECT_EQ(made.Format->RowBytes(c.Width), c.Bytes) << c.Bits << " bits, pad " << c.Pad;
+    ASSERT_TRUE(made.IsOk()) << made.Why();
+    EXPECT_EQ(made->RowBytes(c.Width), c.Bytes) << c.Bits << " bits, pad " << c.Pad;
   }
 }
 
@@ -686,8 +686,8 @@ TEST(X11PixelFormat, RefusesWhatItCannotDrawIn) {
   };
   for (const TCase& c : cases) {
     const auto made = TX11PixelFormat::Of(c.Visual);
-    EXPECT_FALSE(made.Format);
-    EXPECT_EQ(made.Refusal, c.Refusal);
+    EXPECT_FALSE(made.IsOk());
+    EXPECT_EQ(made.Why(), c.Refusal);
   }
 }
 

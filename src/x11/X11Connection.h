@@ -13,6 +13,7 @@
 #include <string>
 
 #include "FdWait.h"
+#include "Outcome.h"
 #include "ReportOnce.h"
 
 namespace velmira {
@@ -44,9 +45,9 @@ class TX11EventSink {
 
 class TX11Connection {
  public:
-  // Connects to the display `name` (null: $DISPLAY's) and interns the atoms in one round trip.
-  // Null, with `error`, when the server cannot be reached. Waits for the server.
-  static std::unique_ptr<TX11Connection> Open(const char* name, std::string& error);
+  // Connects to the display `name` (null: $DISPLAY's) and interns the atoms in one round trip;
+  // why not, when the server cannot be reached. Waits for the server.
+  static TResult<std::unique_ptr<TX11Connection>> Open(const char* name);
   ~TX11Connection();
   TX11Connection(const TX11Connection&) = delete;
   TX11Connection& operator=(const TX11Connection&) = delete;

@@ -43,27 +43,28 @@ TX11PixelFormat::TWriter TX11PixelFormat::WriterFor(int bytes, bool most_signifi
   }
 }
 
-TX11PixelFormat::TMade TX11PixelFormat::Of(const TX11VisualInfo& visual, const TGreyCells* greys) {
+TResult<TX11PixelFormat> TX11PixelFormat::Of(const TX11VisualInfo& visual,
+                                             const TGreyCells* greys) {
   const int bits = visual.BitsPerPixel;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-    return {std::nullopt, "the screen's pixels are " + std::to_string(bits) +
-                              " bits: velmira draws in pixels of 8, 16, 24 or 32"};
+    return TOutcome::Failed("the screen's pixels are " + std::to_string(bits) +
+                            " bits: velmira draws in pixels of 8, 16, 24 or 32");
   }
   if (visual.Depth < 1 || visual.Depth > bits || visual.ScanlinePad < 8 ||
       visual.ScanlinePad % 8 != 0) {
-    return {std::nullopt, "the screen's pixel format makes no sense (depth " +
-                              std::to_string(visual.Depth) + " in " + std::to_string(bits) +
-                              "-bit pixels)"};
+    return TOutcome::Failed("the screen's pixel format makes no sense (depth " +
+                            std::to_string(visual.Depth) + " in " + std::to_string(bits) +
+                            "-bit pixels)");
   }
   TX11PixelFormat format;
   format.bytes_ = bits / 8;
   format.pad_ = static_cast<std::size_t>(visual.ScanlinePad);
   format.write_ = WriterFor(format.bytes_, visual.MostSignificantFirst);
   if (visual.Class == TX11VisualInfo::TClass::ColourCells) {
-    if (greys == nullptr) return {std::nullopt, "the screen's colour map gave no greys"};
+    if (greys == nullptr) return TOutcome::Failed("the screen's colour map gave no greys");
     // The form draws only greys: a colour's cell is its green level's.
     format.green_ = *greys;
-    return {format, {}};
+    return format;
   }
 
   const std::uint32_t r = visual.RedMask;
@@ -73,7 +74,7 @@ TX11PixelFormat::TMade TX11PixelFormat::Of(const TX11VisualInfo& visual, const T
   const std::uint64_t pixel_values = std::uint64_t{1} << static_cast<unsigned>(visual.Depth);
   if (r == 0 || g == 0 || b == 0 || !IsRun(r) || !IsRun(g) || !IsRun(b) || (r & g) != 0 ||
       (r & b) != 0 || (g & b) != 0 || colours >= pixel_values) {
-    return {std::nullopt, "the screen's TrueColor masks are not three runs of its bits"};
+    return TOutcome::Failed("the screen's TrueColor masks are not three runs of its bits");
   }
   format.red_ = Levels(r);
   format.green_ = Levels(g);
@@ -85,7 +86,7 @@ TX11PixelFormat::TMade TX11PixelFormat::Of(const TX11VisualInfo& visual, const T
   if (bits == 32 && ours && TPixelPacking::Fits(r, g, b)) {
     format.direct_ = TPixelPacking{r, g, b, opaque};
   }
-  return {format, {}};
+  return format;
 }
 
 }  // namespace velmira

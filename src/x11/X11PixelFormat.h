@@ -20,6 +20,7 @@
 #include <string>
 
 #include "Components.h"
+#include "Outcome.h"
 #include "PixelPacking.h"
 
 namespace velmira {
@@ -48,8 +49,8 @@ class TX11PixelFormat {
  public:
   // The format of `visual`; for colour cells, `greys` are the map's cells for the form's greys
   // (it draws nothing else). Why not, in a few words, when velmira cannot draw on the visual.
-  struct TMade;
-  static TMade Of(const TX11VisualInfo& visual, const TGreyCells* greys = nullptr);
+  static TResult<TX11PixelFormat> Of(const TX11VisualInfo& visual,
+                                     const TGreyCells* greys = nullptr);
 
   // The pixel value that shows `colour`.
   std::uint32_t Pixel(TColor colour) const {
@@ -86,11 +87,6 @@ class TX11PixelFormat {
   int bytes_ = 4;
   std::size_t pad_ = 32;
   TWriter write_ = nullptr;
-};
-
-struct TX11PixelFormat::TMade {
-  std::optional<TX11PixelFormat> Format;
-  std::string Refusal;  // when there is none
 };
 
 template <int Bytes, bool MostSignificantFirst>

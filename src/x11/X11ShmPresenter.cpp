@@ -44,20 +44,17 @@ bool Succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
 
 }  // namespace
 
-std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(xcb_connection_t* c,
-                                                           const TX11Target& target,
-                                                           std::string& error) {
+TResult<std::unique_ptr<TX11ShmPresenter>> TX11ShmPresenter::Create(xcb_connection_t* c,
+                                                                    const TX11Target& target) {
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (shm == nullptr || shm->present == 0) {
-    error = "the X server has no MIT-SHM";
-    return nullptr;
+    return TOutcome::Failed("the X server has no MIT-SHM");
   }
   const TReply<xcb_shm_query_version_reply_t> version{
       xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr)};
   if (version.p == nullptr || version.p->shared_pixmaps == 0 ||
       version.p->pixmap_format != XCB_IMAGE_FORMAT_Z_PIXMAP) {
-    error = "the X server's MIT-SHM makes no shared pixmaps";
-    return nullptr;
+    return TOutcome::Failed("the X server's MIT-SHM makes no shared pixmaps");
   }
 
   const std::size_t bytes =
@@ -70,8 +67,7 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(xcb_connection_t* c,
   }
   const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) {
-    error = std::string{"cannot make shared memory: "} + std::strerror(errno);
-    return nullptr;
+    return TOutcome::Failed(std::string{"cannot make shared memory: "} + std::strerror(errno));
   }
   void* memory = ::shmat(id, nullptr, 0);
   void* const failed = reinterpret_cast<void*>(-1);  // NOLINT(performance-no-int-to-ptr): shmat's
@@ -85,10 +81,9 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(xcb_connection_t* c,
   ::shmctl(id, IPC_RMID, nullptr);
   if (!attached) {
     if (memory != failed) ::shmdt(memory);
-    error = memory == failed
-                ? std::string{"cannot map shared memory: "} + std::strerror(attach_errno)
-                : std::string{"the X server cannot share our memory"};
-    return nullptr;
+    return TOutcome::Failed(memory == failed ? std::string{"cannot map shared memory: "} +
+                                                   std::strerror(attach_errno)
+                                             : std::string{"the X server cannot share our memory"});
   }
   const std::uint32_t pixmap = xcb_generate_id(c);
   const std::uint32_t gc = xcb_generate_id(c);
@@ -105,8 +100,7 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(xcb_connection_t* c,
     xcb_shm_detach(c, segment);
     xcb_flush(c);
     ::shmdt(memory);
-    error = "the X server refused a shared pixmap";
-    return nullptr;
+    return TOutcome::Failed("the X server refused a shared pixmap");
   }
   return std::unique_ptr<TX11ShmPresenter>{new TX11ShmPresenter{
       c, target, static_cast<std::uint8_t*>(memory), std::move(own), segment, pixmap, gc}};

@@ -20,10 +20,10 @@ namespace velmira {
 
 class TX11ShmPresenter final : public TX11Presenter {
  public:
-  // Null, with `error`, when the server has no MIT-SHM with pixmaps it can share with us (a
-  // display on another machine, say). Asks the server, so it waits for replies.
-  static std::unique_ptr<TX11ShmPresenter> Create(xcb_connection_t* connection,
-                                                  const TX11Target& target, std::string& error);
+  // Why not, when the server has no MIT-SHM with pixmaps it can share with us (a display on
+  // another machine, say). Asks the server, so it waits for replies.
+  static TResult<std::unique_ptr<TX11ShmPresenter>> Create(xcb_connection_t* connection,
+                                                           const TX11Target& target);
   ~TX11ShmPresenter() override;
   TX11ShmPresenter(const TX11ShmPresenter&) = delete;
   TX11ShmPresenter& operator=(const TX11ShmPresenter&) = delete;

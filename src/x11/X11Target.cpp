@@ -100,8 +100,8 @@ std::optional<TGreyCells> GreyCells(xcb_connection_t* c, xcb_colormap_t colormap
 
 }  // namespace
 
-TX11PixelFormat::TMade FormatOf(xcb_connection_t* connection, xcb_visualid_t visual,
-                                std::uint8_t depth, xcb_colormap_t colormap) {
+TResult<TX11PixelFormat> FormatOf(xcb_connection_t* connection, xcb_visualid_t visual,
+                                  std::uint8_t depth, xcb_colormap_t colormap) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
   const xcb_visualtype_t* v = FindVisual(setup, visual);
   const xcb_format_t* pixmap = PixmapFormat(setup, depth);
@@ -109,7 +109,7 @@ TX11PixelFormat::TMade FormatOf(xcb_connection_t* connection, xcb_visualid_t vis
     char text[96];
     std::snprintf(text, sizeof text, "the X server has no visual 0x%" PRIx32 " at depth %u", visual,
                   static_cast<unsigned>(depth));
-    return {std::nullopt, text};
+    return TOutcome::Failed(text);
   }
   TX11VisualInfo info;
   info.Class = v->_class == XCB_VISUAL_CLASS_TRUE_COLOR ? TX11VisualInfo::TClass::Masks
@@ -122,9 +122,9 @@ TX11PixelFormat::TMade FormatOf(xcb_connection_t* connection, xcb_visualid_t vis
   info.ScanlinePad = pixmap->scanline_pad;
   info.MostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
   if (info.Class == TX11VisualInfo::TClass::Masks) return TX11PixelFormat::Of(info);
-  if (colormap == XCB_NONE) return {std::nullopt, "the window has no colour map"};
+  if (colormap == XCB_NONE) return TOutcome::Failed("the window has no colour map");
   const std::optional<TGreyCells> greys = GreyCells(connection, colormap);
-  if (!greys) return {std::nullopt, "the screen's colour map has no room for a grey"};
+  if (!greys) return TOutcome::Failed("the screen's colour map has no room for a grey");
   return TX11PixelFormat::Of(info, &*greys);
 }
 

@@ -25,7 +25,7 @@ struct TX11Target {
 // masks, the depth's bits per pixel and scanline pad, the image byte order. On a visual of
 // colour cells it allocates in `colormap` a cell for each grey the form draws (the nearest
 // the map still gives, where it is full). Waits for the server's replies.
-TX11PixelFormat::TMade FormatOf(xcb_connection_t* connection, xcb_visualid_t visual,
-                                std::uint8_t depth, xcb_colormap_t colormap);
+TResult<TX11PixelFormat> FormatOf(xcb_connection_t* connection, xcb_visualid_t visual,
+                                  std::uint8_t depth, xcb_colormap_t colormap);
 
 }  // namespace velmira

@@ -37,9 +37,9 @@ constexpr char kClass[] = "velmira\0Velmira";
 
 }  // namespace
 
-std::unique_ptr<TX11Window> TX11Window::Create(TX11Connection& connection, const TForm& form,
-                                               TScale scale, int x, int y, std::uint32_t background,
-                                               std::string& error) {
+TResult<std::unique_ptr<TX11Window>> TX11Window::Create(TX11Connection& connection,
+                                                        const TForm& form, TScale scale, int x,
+                                                        int y, std::uint32_t background) {
   xcb_connection_t* c = connection.Get();
   const xcb_screen_t& screen = connection.Screen();
   const xcb_window_t id = xcb_generate_id(c);
@@ -56,9 +56,10 @@ std::unique_ptr<TX11Window> TX11Window::Create(TX11Connection& connection, const
                                    XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK,
                                    values));
   if (refused != nullptr) {
-    error = "the X server refused the window (error " + std::to_string(refused->error_code) + ")";
+    const std::string why =
+        "the X server refused the window (error " + std::to_string(refused->error_code) + ")";
     std::free(refused);
-    return nullptr;
+    return TOutcome::Failed(why);
   }
   std::unique_ptr<TX11Window> window{new TX11Window{connection, id}};
   window->SetProperties(form, scale, x, y);

@@ -21,11 +21,11 @@ class TX11Window {
  public:
   // Creates the window, unmapped, at (x, y), its client area the form's at `scale`, with
   // `background` (a pixel of the screen's visual) where no picture is: whatever size it is
-  // given, that shows outside the picture. Null, with `error`, when the server refuses. Waits
-  // for the server's answer.
-  static std::unique_ptr<TX11Window> Create(TX11Connection& connection, const TForm& form,
-                                            TScale scale, int x, int y, std::uint32_t background,
-                                            std::string& error);
+  // given, that shows outside the picture; why not, when the server refuses. Waits for the
+  // server's answer.
+  static TResult<std::unique_ptr<TX11Window>> Create(TX11Connection& connection, const TForm& form,
+                                                     TScale scale, int x, int y,
+                                                     std::uint32_t background);
   ~TX11Window() = default;
   TX11Window(const TX11Window&) = delete;
   TX11Window& operator=(const TX11Window&) = delete;
