@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // X11Connection.h: the connection to the X server: opening it, the atoms the back end names,
 // the one wait on it, and its errors in words, each kind said once. A call into XCB may block
-// for good when the server stops (a full socket, a reply that never comes): the callers make
-// such calls inside a TLetSignalsIn section, so that SIGINT and SIGTERM still end the program.
+// for good when the server stops (a full socket, a reply that never comes): the back end lets
+// SIGINT and SIGTERM in (TLetSignalsIn) for as long as it is connected, so that they still end
+// the program.
 #pragma once
 
 #include <xcb/xcb.h>
