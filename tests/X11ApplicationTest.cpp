@@ -636,9 +636,10 @@ TEST(X11PixelFormat, TakesEachChannelsNearestLevel) {
     }
     ASSERT_TRUE(made.IsOk()) << made.Why();
     for (std::uint32_t v = 0; v < 256; ++v) {
+      const long long wanted = static_cast<long long>(v) * top;
       long long best = 0;
       for (long long k = 1; k <= top; ++k) {
-        if (std::llabs(k * 255 - v * top) < std::llabs(best * 255 - v * top)) best = k;
+        if (std::llabs(k * 255 - wanted) < std::llabs(best * 255 - wanted)) best = k;
       }
       const std::uint32_t pixel = made->Pixel(Grey(v));
       EXPECT_EQ(pixel, (best << 20U) | (best << 10U) | best) << bits << " bits, level " << v;
@@ -666,7 +667,7 @@ TEST(X11PixelFormat, PadsRowsToTheScanlinePad) {
 TEST(X11PixelFormat, RefusesWhatItCannotDrawIn) {
   struct TCase {
     TX11VisualInfo Visual;
-    const char* Refusal;
+    const char* Refusal = nullptr;
   };
   const TCase cases[] = {
       {Visual(4, 4, 0x1, 0x2, 0xC, false),

@@ -162,7 +162,7 @@ void TX11ShmPresenter::Convert(std::span<const xcb_rectangle_t> boxes) {
   const auto bytes = static_cast<std::size_t>(format.BytesPerPixel());
   for (const xcb_rectangle_t& box : boxes) {
     for (int y = box.y; y < box.y + box.height; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y);
+      const auto row = static_cast<std::size_t>(y);
       format.Write(own_.data() + row * static_cast<std::size_t>(target_.Width) + box.x, box.width,
                    shared_ + row * row_bytes + static_cast<std::size_t>(box.x) * bytes);
     }
