@@ -445,6 +445,59 @@ TEST_F(X11Application, OnAGivenWindowTrustsOnlyTheServersSize) {
   EXPECT_GT(lit, 10);
 }
 
+// A window another client made on a screen of colour cells, of 16 or of 30 bits: the field
+// alone, in the window's own colour map, each grey the nearest the visual holds.
+class X11GivenWindowTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(X11GivenWindowTest, ShowsTheFieldInTheNearestGreys) {
+  const test::XvfbServer server{{"-screen", "0", GetParam()}};
+  ASSERT_TRUE(server.Running());
+  ::setenv("DISPLAY", server.Display().c_str(), 1);
+  ::unsetenv("VELMIRA_PRESENT");
+  test::XObserver observer{server.Display()};
+  const Window w = observer.MakeWindow(40, 30, 300, 200);
+  {
+    TRunning running{MakeGivenWindow(static_cast<xcb_window_t>(w))};
+    ASSERT_EQ(running.app.Open().Code, 0);
+    static_cast<void>(running.app.Run(running.back_end, 300ms));
+    std::this_thread::sleep_for(100ms);  // the server takes the last frame's requests
+    TMainForm& form = running.app.MainForm();
+    const auto images = form.Images();
+    const auto field = static_cast<std::size_t>(
+        std::find(images.begin(), images.end(), &form.RenderAreaImage) - images.begin());
+    const TWindowPicture expected{form, TPictureLayout::Field(field),          300,
+                                  200,  TPixelPacking{0xFF, 0xFF00, 0xFF0000}, clBlack};
+    std::vector<std::uint32_t> colours(std::size_t{300} * 200);
+    expected.PaintAll(colours.data(), 300);
+    ::Display* d = XOpenDisplay(server.Display().c_str());
+    const TShown shown{d, w};
+    XImage* image = XGetImage(d, w, 0, 0, 300, 200, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int differing = 0;
+    int lit = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const TColor colour =
+            colours[static_cast<std::size_t>(y) * 300 + static_cast<std::size_t>(x)];
+        differing += shown.ShowsNearest(XGetPixel(image, x, y), GreenOf(colour)) ? 0 : 1;
+        lit += colour != clBlack ? 1 : 0;
+      }
+    }
+    XDestroyImage(image);
+    XCloseDisplay(d);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 10);
+  }
+  ::unsetenv("DISPLAY");
+}
+
+INSTANTIATE_TEST_SUITE_P(Visuals, X11GivenWindowTest,
+                         ::testing::Values("1024x768x8", "1024x768x16", "1024x768x30"),
+                         [](const auto& tp) {
+                           return "Depth" + std::string{tp.param}.substr(
+                                                std::string{tp.param}.rfind('x') + 1);
+                         });
+
 TEST_F(X11Application, SetsAScreenSaversSeedApartByItsWindowAndPlace) {
   const Window first = observer_.MakeWindow(0, 0, 320, 200);
   const Window second = observer_.MakeWindow(0, 0, 320, 200);

@@ -29,6 +29,10 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(fds[0]);
+    // A back end in this process may have blocked SIGTERM: the server must still end on it.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
