@@ -5,7 +5,8 @@
 # takes; with --test, also what the test suite and the package checks use; with --measure, also
 # what scripts/measure-live compares against; with --lint, clang-format and clang-tidy; with
 # --web, what building the page with emscripten, its tests under node and in headless Chromium
-# and Firefox ESR, and scripts/measure-web use.
+# and Firefox ESR, and scripts/measure-web use; with --npm, npm, for scripts/lint --web where
+# Node came without it.
 set -euo pipefail
 
 packages=(
@@ -35,7 +36,8 @@ for group in "$@"; do
     --measure) packages+=(xscreensaver-data-extra strace) ;;
     --lint) packages+=(clang-format clang-tidy) ;;
     --web) packages+=(emscripten nodejs googletest chromium firefox-esr python3 python3-websocket) ;;
-    *) echo "usage: install-deps.sh [--windows] [--test] [--measure] [--lint] [--web]" >&2; exit 2 ;;
+    --npm) packages+=(npm) ;;
+    *) echo "usage: install-deps.sh [--windows] [--test] [--measure] [--lint] [--web] [--npm]" >&2; exit 2 ;;
   esac
 done
 
