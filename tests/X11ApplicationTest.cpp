@@ -264,6 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         TPath{"StaticColorPutImage", "put-image", true, "put-image", 1, "1024x768x8", "2"},
         TPath{"TrueColor8SharedMemory", nullptr, true, "shared-memory", 1, "1024x768x8", "4"},
         TPath{"TrueColor8PutImage", "put-image", true, "put-image", 1, "1024x768x8", "4"},
+        TPath{"DirectColorSharedMemory", nullptr, true, "shared-memory", 1, "1024x768x8", "5"},
+        TPath{"DirectColorPutImage", "put-image", true, "put-image", 1, "1024x768x8", "5"},
         // A map with room for 16 greys: each of the others shows as the nearest of those.
         TPath{"CrowdedPseudoColorSharedMemory", nullptr, true, "shared-memory", 1, "1024x768x8",
               nullptr, 16},

@@ -46,36 +46,86 @@ std::array<int, 256> AskingOrder() {
   return order;
 }
 
-std::optional<TGreyCells> GreyCells(xcb_connection_t* c, xcb_colormap_t colormap) {
+struct TGiven {
+  bool Got = false;
+  std::uint32_t Pixel = 0;
+  std::array<std::int64_t, 3> Channels{};  // red, green, blue
+};
+
+// Each of `colours` (red, green, blue) in `colormap`, asked for in one round trip: what the
+// map gave, or nothing where it had no room.
+template <std::size_t N>
+std::array<TGiven, N> Allocated(xcb_connection_t* c, xcb_colormap_t colormap,
+                                const std::array<std::array<std::uint16_t, 3>, N>& colours) {
+  std::array<xcb_alloc_color_cookie_t, N> cookies{};
+  for (std::size_t i = 0; i < N; ++i) {
+    cookies[i] = xcb_alloc_color(c, colormap, colours[i][0], colours[i][1], colours[i][2]);
+  }
+  std::array<TGiven, N> given{};
+  for (std::size_t i = 0; i < N; ++i) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_alloc_color_reply_t* reply = xcb_alloc_color_reply(c, cookies[i], &error);
+    if (reply != nullptr) given[i] = {true, reply->pixel, {reply->red, reply->green, reply->blue}};
+    std::free(reply);
+    std::free(error);  // a full map
+  }
+  return given;
+}
+
+// DirectColor: each channel's part of a pixel is a cell of that channel's own map, and one full
+// map refuses a whole grey. So each channel's levels are asked for alone, beside black's cells
+// of the others (shared, as black's are), and a grey takes, channel by channel, the nearest
+// level its map gave.
+TGreyCells ChannelByChannel(xcb_connection_t* c, xcb_colormap_t colormap,
+                            const xcb_visualtype_t& visual, const std::array<int, 256>& order) {
+  std::array<std::array<std::uint16_t, 3>, 3 * 256> colours{};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      colours[i * 3 + channel][channel] = static_cast<std::uint16_t>(order[i] * 257);
+    }
+  }
+  const auto given = Allocated(c, colormap, colours);
+  const std::array<std::uint32_t, 3> masks = {visual.red_mask, visual.green_mask, visual.blue_mask};
+  TGreyCells cells{};
+  for (std::size_t level = 0; level < cells.size(); ++level) {
+    const std::int64_t wanted = static_cast<std::int64_t>(level) * 257;
+    for (std::size_t channel = 0; channel < masks.size(); ++channel) {
+      std::int64_t best = std::numeric_limits<std::int64_t>::max();
+      std::uint32_t part = 0;
+      for (std::size_t i = channel; i < given.size(); i += 3) {
+        const std::int64_t distance = std::abs(given[i].Channels[channel] - wanted);
+        if (given[i].Got && distance < best) {
+          best = distance;
+          part = given[i].Pixel & masks[channel];
+        }
+      }
+      cells[level] |= part;
+    }
+  }
+  return cells;
+}
+
+std::optional<TGreyCells> GreyCells(xcb_connection_t* c, xcb_colormap_t colormap,
+                                    const xcb_visualtype_t& visual) {
   const std::array<int, 256> order = AskingOrder();
-  // All requests first, then all replies: one round trip. Read-only cells, shared with any
-  // client that asks for the same colour.
-  std::array<xcb_alloc_color_cookie_t, 256> cookies{};
+  if (visual._class == XCB_VISUAL_CLASS_DIRECT_COLOR) {
+    return ChannelByChannel(c, colormap, visual, order);
+  }
+  // Read-only cells, shared with any client that asks for the same colour.
+  std::array<std::array<std::uint16_t, 3>, 256> colours{};
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto level = static_cast<std::uint16_t>(order[i] * 257);
-    cookies[i] = xcb_alloc_color(c, colormap, level, level, level);
+    colours[i] = {level, level, level};
   }
-  struct TGiven {
-    bool Got = false;
-    std::uint32_t Pixel = 0;
-    std::int64_t Red = 0;
-    std::int64_t Green = 0;
-    std::int64_t Blue = 0;
-  };
+  const auto asked = Allocated(c, colormap, colours);
   std::array<TGiven, 256> given{};
   bool any = false;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_alloc_color_reply_t* reply = xcb_alloc_color_reply(c, cookies[i], &error);
-    if (reply != nullptr) {
-      given[static_cast<std::size_t>(order[i])] = {true, reply->pixel, reply->red, reply->green,
-                                                   reply->blue};
-      any = true;
-    }
-    std::free(reply);
-    std::free(error);  // a full map: the grey takes the nearest one it gave
+    given[static_cast<std::size_t>(order[i])] = asked[i];
+    any = any || asked[i].Got;
   }
   if (!any) return std::nullopt;
+  // A grey the map had no room for takes the nearest one it gave.
   TGreyCells cells{};
   for (std::size_t level = 0; level < cells.size(); ++level) {
     if (given[level].Got) {
@@ -86,9 +136,8 @@ std::optional<TGreyCells> GreyCells(xcb_connection_t* c, xcb_colormap_t colormap
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
     for (const TGiven& cell : given) {
       if (!cell.Got) continue;
-      const std::int64_t distance = (cell.Red - wanted) * (cell.Red - wanted) +
-                                    (cell.Green - wanted) * (cell.Green - wanted) +
-                                    (cell.Blue - wanted) * (cell.Blue - wanted);
+      std::int64_t distance = 0;
+      for (const std::int64_t v : cell.Channels) distance += (v - wanted) * (v - wanted);
       if (distance < best) {
         best = distance;
         cells[level] = cell.Pixel;
@@ -123,7 +172,7 @@ TResult<TX11PixelFormat> FormatOf(xcb_connection_t* connection, xcb_visualid_t v
   info.MostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
   if (info.Class == TX11VisualInfo::TClass::Masks) return TX11PixelFormat::Of(info);
   if (colormap == XCB_NONE) return TOutcome::Failed("the window has no colour map");
-  const std::optional<TGreyCells> greys = GreyCells(connection, colormap);
+  const std::optional<TGreyCells> greys = GreyCells(connection, colormap, *v);
   if (!greys) return TOutcome::Failed("the screen's colour map has no room for a grey");
   return TX11PixelFormat::Of(info, &*greys);
 }
