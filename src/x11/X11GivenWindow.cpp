@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "CommandLine.h"
+#include "ShellQuote.h"
 
 namespace velmira {
 
@@ -26,7 +27,7 @@ TResult<xcb_window_t> ScreenSaverWindow(const char* named, xcb_window_t root) {
   if (named == nullptr || *named == '\0') return root;
   const auto id = ParseWindowId(named);
   if (!id) {
-    return TOutcome::Failed(std::string{"XSCREENSAVER_WINDOW is not a window id: '"} + named + "'");
+    return TOutcome::Failed("XSCREENSAVER_WINDOW is not a window id: " + ShellQuoted(named));
   }
   return *id;
 }
