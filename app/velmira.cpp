@@ -46,8 +46,8 @@ int RunScreenSaver(const velmira::TCommandLine& command) {
   int code = 0;
   {
     velmira::TX11Application back_end{command.Target == velmira::TCommandLine::TTarget::GivenWindow
-                                          ? velmira::TX11WindowSource::Given(command.WindowId)
-                                          : velmira::TX11WindowSource::ScreenSaver()};
+                                          ? velmira::MakeGivenWindow(command.WindowId)
+                                          : velmira::MakeSaverWindow()};
     const velmira::TEnding ending = RunLive(back_end);
     if (!ending.Failure.empty()) Say((ending.Unreachable ? "no display: " : "") + ending.Failure);
     code = ending.Code;
