@@ -132,7 +132,7 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
     ++frame;
     if (!i) {
       chosen += step == "H" ? 'h' : '-';
-      if (!shows_held) ring.Hold(form_, c.Scale, damage);
+      if (!shows_held) ring.Hold(form_, TPictureLayout::Window(c.Scale), damage);
       EXPECT_TRUE(ring.Holding()) << at;
       after_hold = true;
       continue;

@@ -324,8 +324,8 @@ TEST_F(SeatlessTest, ACompositorWithoutToplevelsIsOneLineAndCode1) {
       "", false, 1, test::WestonServer::kWidth, test::WestonServer::kHeight, "fullscreen-shell.so");
   Start(false);
   EXPECT_EQ(Finish(), 1);
-  EXPECT_EQ(test::ReadText(log_), std::string{"velmira: no display: the Wayland compositor at '"} +
-                                      test::WestonServer::kSocket + "' offers no xdg_wm_base\n");
+  EXPECT_EQ(test::ReadText(log_),
+            "velmira: the Wayland compositor offers no toplevel windows (xdg_wm_base)\n");
 }
 
 // Started from a shell with standard input, output or error closed (`velmira 2>&-`), it finds

@@ -65,14 +65,17 @@ void TBufferRing::MissedByOthers(const TBuffer* drawn, const TForm& form, TScale
   }
 }
 
-void TBufferRing::Hold(const TForm& form, TScale scale, const TFrameDamage& damage) {
+void TBufferRing::Hold(const TForm& form, const TPictureLayout& layout,
+                       const TFrameDamage& damage) {
   holding_ = true;
   // Held long (a hidden window), the frames cost no bookkeeping: the next one drawn is whole.
   if (held_everything_) return;
   for (std::size_t image = 0; image < form.Images().size(); ++image) {
     held_pixels_ += damage.Pixels(image).size();
   }
-  if (damage.Everything() || held_pixels_ > kExactCapacity) {
+  const TScale scale = layout.Scale;
+  if (damage.Everything() || held_pixels_ > kExactCapacity ||
+      layout.Kind != TPictureLayout::TKind::Window) {
     held_everything_ = true;
     for (TBuffer& b : buffers_) b.Drawn = false;
     return;

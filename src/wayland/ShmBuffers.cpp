@@ -89,23 +89,25 @@ void TShmBuffers::FrameDone(void* data, wl_callback* callback, std::uint32_t /*t
   if (self->frame_ == callback) self->frame_ = nullptr;
 }
 
-void TShmBuffers::Show(const TForm& form, TWindowPicture& picture, const TFrameDamage& damage,
+bool TShmBuffers::Show(const TForm& form, TWindowPicture& picture, const TFrameDamage& damage,
                        wl_surface* surface, bool at_once) {
   const auto chosen = ring_.Choose();
   if (!chosen || (frame_ != nullptr && !at_once)) {
-    ring_.Hold(form, picture.Layout().Scale, damage);
-    return;
+    ring_.Hold(form, picture.Layout(), damage);
+    return false;
   }
   TBuffer& b = buffers_[*chosen];
   Commit(*chosen, ring_.Draw(*chosen, form, picture, damage, b.Pixels, width_), surface);
+  return true;
 }
 
-void TShmBuffers::ShowHeld(const TForm& form, TWindowPicture& picture, wl_surface* surface) {
-  if (!ring_.Holding() || frame_ != nullptr) return;
+bool TShmBuffers::ShowHeld(const TForm& form, TWindowPicture& picture, wl_surface* surface) {
+  if (!ring_.Holding() || frame_ != nullptr) return false;
   const auto chosen = ring_.Choose();
-  if (!chosen) return;
+  if (!chosen) return false;
   TBuffer& b = buffers_[*chosen];
   Commit(*chosen, ring_.DrawHeld(*chosen, form, picture, b.Pixels, width_), surface);
+  return true;
 }
 
 void TShmBuffers::Commit(std::size_t i, std::span<const TRect> damage, wl_surface* surface) {
@@ -114,9 +116,11 @@ void TShmBuffers::Commit(std::size_t i, std::span<const TRect> damage, wl_surfac
     wl_surface_damage_buffer(surface, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   }
   // The next frame waits for this callback: the compositor sends it when it would show one.
-  if (frame_ != nullptr) wl_callback_destroy(frame_);
-  frame_ = wl_surface_frame(surface);
-  if (frame_ != nullptr) wl_callback_add_listener(frame_, &kFrameListener, this);
+  if (pacing_ == TPacing::FrameCallback) {
+    if (frame_ != nullptr) wl_callback_destroy(frame_);
+    frame_ = wl_surface_frame(surface);
+    if (frame_ != nullptr) wl_callback_add_listener(frame_, &kFrameListener, this);
+  }
   wl_surface_commit(surface);
 }
 

@@ -29,7 +29,12 @@ class TShmBuffers {
   // that a screenshot that reads it as alpha sees an opaque window.
   static constexpr TPixelPacking kPacking{0xFF0000U, 0xFF00U, 0xFFU, 0xFF000000U};
 
-  TShmBuffers() = default;
+  // Who waits for the compositor between frames: the buffers, on the surface's frame callback
+  // (a window), or the caller, who then asks for the callbacks itself (the layer shell's fields,
+  // whose loops step only once the frame before was displayed).
+  enum class TPacing { FrameCallback, Caller };
+
+  explicit TShmBuffers(TPacing pacing = TPacing::FrameCallback) : pacing_(pacing) {}
   ~TShmBuffers();
   TShmBuffers(const TShmBuffers&) = delete;
   TShmBuffers& operator=(const TShmBuffers&) = delete;
@@ -43,12 +48,14 @@ class TShmBuffers {
 
   // Puts the frame on `surface` (attach, damage, a frame callback, commit) in a buffer the
   // compositor released, brought up to date through `picture`, which shows `form`: when the
-  // compositor asked for a frame, or `at_once` (the first of a new size, which a configure
-  // waits for). Else the frame is held for the callback.
-  void Show(const TForm& form, TWindowPicture& picture, const TFrameDamage& damage,
+  // compositor asked for a frame (or the caller paces), or `at_once` (the first of a new size,
+  // which a configure waits for). Else the frame is held for the callback, or for a buffer.
+  // Whether it was committed.
+  bool Show(const TForm& form, TWindowPicture& picture, const TFrameDamage& damage,
             wl_surface* surface, bool at_once);
-  // After a wait: the frames held, on `surface`, once the compositor asks for a frame.
-  void ShowHeld(const TForm& form, TWindowPicture& picture, wl_surface* surface);
+  // After a wait: the frames held, on `surface`, once the compositor asks for a frame and a
+  // buffer is free. Whether they were committed.
+  bool ShowHeld(const TForm& form, TWindowPicture& picture, wl_surface* surface);
 
   // wl_buffer.release: the compositor is done with the buffer `data` describes.
   static void Released(void* data, wl_buffer* buffer);
@@ -70,6 +77,7 @@ class TShmBuffers {
   std::size_t bytes_ = 0;
   void* memory_ = nullptr;
   std::array<TBuffer, TBufferRing::kCount> buffers_{};
+  TPacing pacing_;
   TBufferRing ring_{0, 0};
   wl_callback* frame_ = nullptr;  // the callback of the last commit, until it comes
 };

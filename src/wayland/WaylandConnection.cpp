@@ -31,7 +31,6 @@ void Done(void* data, wl_callback* callback, std::uint32_t /*serial*/) {
 }
 constexpr wl_callback_listener kDoneListener{&Done};
 
-void NoDone(void* /*data*/, wl_output* /*output*/) {}
 void NoText(void* /*data*/, wl_output* /*output*/, const char* /*text*/) {}
 
 bool Set(const char* value) {
@@ -84,13 +83,9 @@ TOutcome TWaylandConnection::Open() {
     interrupted_ = true;
     return TOutcome::Ok();
   }
-  // Without the shell's toplevels (a kiosk's fullscreen shell, say), there is no window to make,
-  // and libdecor would not recover from the lack.
-  if (compositor_ == nullptr || shm_ == nullptr || !shell_) {
+  if (compositor_ == nullptr || shm_ == nullptr) {
     return TOutcome::Failed("the Wayland compositor at " + ShellQuoted(shown) + " offers no " +
-                            (compositor_ == nullptr ? "wl_compositor (version 4)"
-                             : shm_ == nullptr      ? "wl_shm"
-                                                    : "xdg_wm_base"));
+                            (compositor_ == nullptr ? "wl_compositor (version 4)" : "wl_shm"));
   }
   // A fractional scale is of use only through a viewport.
   if (viewporter_ == nullptr && fractional_ != nullptr) {
@@ -114,8 +109,6 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t
     self->seat_ =
         Bind<wl_seat>(registry, name, &wl_seat_interface, std::min(version, kSeatVersion));
     self->seat_name_ = name;
-  } else if (kind == "xdg_wm_base") {
-    self->shell_ = true;
   } else if (kind == wl_output_interface.name) {
     self->AddOutput(name, version);
   } else if (kind == wp_viewporter_interface.name && self->viewporter_ == nullptr) {
@@ -124,6 +117,8 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t
              self->fractional_ == nullptr) {
     self->fractional_ = Bind<wp_fractional_scale_manager_v1>(
         registry, name, &wp_fractional_scale_manager_v1_interface, 1);
+  } else {
+    self->others_.push_back({name, std::string{kind}, version});
   }
 }
 
@@ -135,11 +130,13 @@ void TWaylandConnection::AddOutput(std::uint32_t name, std::uint32_t version) {
   if (output->Output == nullptr) return;
   static constexpr wl_output_listener kOutputListener{&TWaylandConnection::OutputGeometry,
                                                       &TWaylandConnection::OutputMode,
-                                                      &NoDone,
+                                                      &TWaylandConnection::OutputDone,
                                                       &TWaylandConnection::OutputScale,
                                                       &NoText,
                                                       &NoText};
   wl_output_add_listener(output->Output, &kOutputListener, output.get());
+  // Before version 2 there is no done event: what it says is all there is.
+  output->Done = wl_output_get_version(output->Output) < WL_OUTPUT_DONE_SINCE_VERSION;
   outputs_.push_back(std::move(output));
 }
 
@@ -147,13 +144,16 @@ void TWaylandConnection::OutputScale(void* data, wl_output* /*output*/, std::int
   static_cast<TOutput*>(data)->Scale = factor;
 }
 
-void TWaylandConnection::OutputGeometry(void* data, wl_output* /*output*/, std::int32_t /*x*/,
-                                        std::int32_t /*y*/, std::int32_t /*width_mm*/,
+void TWaylandConnection::OutputGeometry(void* data, wl_output* /*output*/, std::int32_t x,
+                                        std::int32_t y, std::int32_t /*width_mm*/,
                                         std::int32_t /*height_mm*/, std::int32_t /*subpixel*/,
                                         const char* /*make*/, const char* /*model*/,
                                         std::int32_t transform) {
+  auto* output = static_cast<TOutput*>(data);
+  output->X = x;
+  output->Y = y;
   // 90°, 270° and their flipped forms are the odd transforms.
-  static_cast<TOutput*>(data)->Turned = (transform & 1) != 0;
+  output->Turned = (transform & 1) != 0;
 }
 
 void TWaylandConnection::OutputMode(void* data, wl_output* /*output*/, std::uint32_t flags,
@@ -165,6 +165,10 @@ void TWaylandConnection::OutputMode(void* data, wl_output* /*output*/, std::uint
   output->Height = height;
 }
 
+void TWaylandConnection::OutputDone(void* data, wl_output* /*output*/) {
+  static_cast<TOutput*>(data)->Done = true;
+}
+
 void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std::uint32_t name) {
   auto* self = static_cast<TWaylandConnection*>(data);
   if (self->seat_ != nullptr && name == self->seat_name_) self->seat_removed_ = true;
@@ -174,6 +178,7 @@ void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std
     wl_output_destroy((*gone)->Output);
     self->outputs_.erase(gone);
   }
+  std::erase_if(self->others_, [name](const TGlobal& global) { return global.Name == name; });
 }
 
 void TWaylandConnection::DropSeat() {

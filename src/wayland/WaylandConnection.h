@@ -50,6 +50,32 @@ class TWaylandConnection {
   bool SeatRemoved() const { return seat_removed_; }
   void DropSeat();
 
+  // The outputs the compositor announced, in that order; an output's place and scale are known
+  // once Done. A removed output's entry goes (its wl_output destroyed) while events are
+  // dispatched.
+  struct TOutput {
+    wl_output* Output = nullptr;
+    std::uint32_t Name = 0;
+    int Scale = 1;
+    bool Entered = false;
+    int X = 0;  // wl_output.geometry: its top-left corner in the compositor's space
+    int Y = 0;
+    bool Turned = false;  // shown at 90° or 270° (wl_output.geometry's transform)
+    int Width = 0;        // the current mode's, in device pixels
+    int Height = 0;
+    bool Done = false;
+  };
+  const std::vector<std::unique_ptr<TOutput>>& Outputs() const { return outputs_; }
+  // A global the connection binds none of: what another part of the back end may bind itself
+  // through Registry().
+  struct TGlobal {
+    std::uint32_t Name = 0;
+    std::string Interface;
+    std::uint32_t Version = 0;
+  };
+  const std::vector<TGlobal>& OtherGlobals() const { return others_; }
+  wl_registry* Registry() const { return registry_; }
+
   // wl_surface.enter and leave of the window's surface.
   void Entered(wl_output* output, bool entered);
   // The largest scale of the outputs the window is on; before it is on any, of them all.
@@ -88,15 +114,6 @@ class TWaylandConnection {
   };
 
  private:
-  struct TOutput {
-    wl_output* Output = nullptr;
-    std::uint32_t Name = 0;
-    int Scale = 1;
-    bool Entered = false;
-    int Width = 0;  // the current mode's, in device pixels
-    int Height = 0;
-    bool Turned = false;  // shown at 90° or 270°
-  };
   static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                      std::uint32_t version);
   static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
@@ -106,6 +123,7 @@ class TWaylandConnection {
                              const char* make, const char* model, std::int32_t transform);
   static void OutputMode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
                          std::int32_t height, std::int32_t refresh);
+  static void OutputDone(void* data, wl_output* output);
   const TOutput* LargestScaleOf() const;
   void AddOutput(std::uint32_t name, std::uint32_t version);
   // Done while the connection works and no listener failed; else why not.
@@ -124,8 +142,8 @@ class TWaylandConnection {
   wl_seat* seat_ = nullptr;
   std::uint32_t seat_name_ = 0;
   bool seat_removed_ = false;
-  bool shell_ = false;  // xdg_wm_base, which libdecor binds itself
   std::vector<std::unique_ptr<TOutput>> outputs_;
+  std::vector<TGlobal> others_;
 };
 
 }  // namespace velmira

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -57,6 +58,13 @@ TOutcome TWaylandWindow::Create(TWaylandConnection& connection, const TForm& for
   const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
   if (!asked.Refusal.empty()) return TOutcome::Failed(asked.Refusal);
   request_.OneDevicePixel = asked.Scale == 1;
+  // Without the shell's toplevels (weston's fullscreen shell, say) there is no window to make,
+  // and libdecor would not recover from the lack.
+  const auto& globals = connection.OtherGlobals();
+  if (std::none_of(globals.begin(), globals.end(),
+                   [](const auto& global) { return global.Interface == "xdg_wm_base"; })) {
+    return TOutcome::Failed("the Wayland compositor offers no toplevel windows (xdg_wm_base)");
+  }
   surface_ = wl_compositor_create_surface(connection.Compositor());
   if (surface_ == nullptr) return TOutcome::Failed("cannot make the window's surface");
   static constexpr wl_surface_listener kSurfaceListener{&TWaylandWindow::Enter,
