@@ -79,8 +79,9 @@ TOutcome TMainWindow::Create(TWin32Application& application, TMainForm& form, TL
       OnItsMonitor(FrameAt(scale_, dpi, scale_.Device(form.Left), scale_.Device(form.Top)));
   std::wstring caption;
   Widen(form.Caption(), caption);
-  window_ = application.MakeWindow(0, style_, frame, nullptr, caption);
-  if (window_ == nullptr) return TWin32Application::Failed("cannot create the window");
+  const TResult<HWND> made = application.MakeWindow(0, style_, frame, nullptr, caption);
+  if (!made.IsOk()) return made.Outcome();
+  window_ = made.Value();
   // On a monitor of another DPI than the system's: sized for it at once.
   if (const unsigned own = GetDpiForWindow(window_); own != 0 && own != dpi) {
     RECT at{};
@@ -90,8 +91,7 @@ TOutcome TMainWindow::Create(TWin32Application& application, TMainForm& form, TL
     SetWindowPos(window_, nullptr, resized.left, resized.top, resized.right - resized.left,
                  resized.bottom - resized.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  if (!MakePicture(scale_)) return TWin32Application::Failed("cannot draw in the window");
-  return TOutcome::Ok();
+  return MakePicture(scale_);
 }
 
 void TMainWindow::Show(HWND window) {
@@ -99,14 +99,15 @@ void TMainWindow::Show(HWND window) {
   UpdateWindow(window);
 }
 
-bool TMainWindow::MakePicture(TScale scale) {
+TOutcome TMainWindow::MakePicture(TScale scale) {
   const int width = scale.Device(form_->ClientWidth);
   const int height = scale.Device(form_->ClientHeight);
-  TWin32Presenter* picture = application_->MakePicture(width, height);
-  if (picture == nullptr) return false;
-  picture->Show(*form_, TPictureLayout::Window(scale), {0, 0, width, height}, MarginOf(*form_));
+  const TResult<TWin32Presenter*> picture = application_->MakePicture(width, height);
+  if (!picture.IsOk()) return picture.Outcome();
+  picture.Value()->Show(*form_, TPictureLayout::Window(scale), {0, 0, width, height},
+                        MarginOf(*form_));
   loop_->Repaint();
-  return true;
+  return TOutcome::Ok();
 }
 
 TPixelPos TMainWindow::ClientPoint(int x, int y) const {
@@ -136,10 +137,10 @@ bool TMainWindow::MouseMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT TMainWindow::DpiChanged(unsigned dpi, const RECT& suggested) {
   if (const TScale scale = ScaleAt(dpi); scale != scale_) {
-    if (MakePicture(scale)) {
+    if (const TOutcome made = MakePicture(scale); made.IsOk()) {
       scale_ = scale;
     } else {
-      loop_->ReportOnce("cannot draw in the window", "");
+      loop_->ReportOnce("cannot draw in the window", made.Why());
     }
   }
   // The new picture whole before Windows paints the window at its new size.

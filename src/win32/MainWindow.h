@@ -35,7 +35,7 @@ class TMainWindow final : public TWin32WindowSource {
   // top-left corner at `left`, `top`.
   RECT FrameAt(TScale scale, unsigned dpi, int left, int top) const;
   // A picture of the client area at `scale`, drawn whole at the loop's next present.
-  bool MakePicture(TScale scale);
+  TOutcome MakePicture(TScale scale);
   // The client-area point of the form under a device pixel of the client area.
   TPixelPos ClientPoint(int x, int y) const;
   bool MouseMessage(UINT message, WPARAM wparam, LPARAM lparam);
