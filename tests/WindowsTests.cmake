@@ -50,6 +50,7 @@ target_link_options(saver_preview_host PRIVATE -static)
 add_test(NAME Windows.SaverResources
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/check-windows-program.py"
           $<TARGET_FILE:velmira_saver> "${PROJECT_VERSION}" "${CMAKE_OBJDUMP}")
+set_tests_properties(Windows.ProgramResources Windows.SaverResources PROPERTIES TIMEOUT 60)
 
 # The packages a Windows user gets (cpack): the ZIP's listing, and each installer run silently
 # in a Wine prefix of its own, its program started from where it was installed, and removed.
