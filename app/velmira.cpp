@@ -12,6 +12,8 @@
 #include "CommandLine.h"
 #include "LiveApplication.h"
 #include "QuitSignals.h"
+#include "ShellQuote.h"
+#include "StandardDescriptors.h"
 #include "StandardOutput.h"
 #include "UserLocale.h"
 #include "X11Application.h"
@@ -60,7 +62,7 @@ int Run(const velmira::TCommandLine& command) {
       velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
                               std::getenv("VELMIRA_BACKEND"), VELMIRA_WAYLAND_BUILT != 0);
   if (!choice.Refused.empty()) {
-    Say("VELMIRA_BACKEND is x11 or wayland, not '" + std::string{choice.Refused} + "'");
+    Say("VELMIRA_BACKEND is x11 or wayland, not " + velmira::ShellQuoted(choice.Refused));
     return 1;
   }
   std::string unreachable = "neither WAYLAND_DISPLAY nor DISPLAY is set";
@@ -94,7 +96,8 @@ int Run(const velmira::TCommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: from here on SIGINT and SIGTERM end the program with code 0 (a
+  velmira::OpenClosedStandardDescriptors();
+  // Before anything else but that: from here on SIGINT and SIGTERM end the program with code 0 (a
   // screen saver's hack by the signal itself).
   velmira::TQuitSignals::InstallBlocked();
   using TAction = velmira::TCommandLine::TAction;

@@ -560,5 +560,63 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithCode1) {
   EXPECT_EQ(Slurp(log), "velmira: VELMIRA_BACKEND is x11 or wayland, not 'sdl'\n");
 }
 
+// Every value it echoes, from its arguments or its environment, is quoted as a shell would read
+// it back: a control character in one (an escape that colours the terminal, a bell, a line
+// break) is written as $'\ooo', never raw.
+TEST(ProgramEchoes, EveryValueQuotedNeverItsControlCharactersRaw) {
+  const test::XvfbServer server;
+  ASSERT_TRUE(server.Running());
+  const test::TempDir dir{"echoes"};
+  const test::TempDir runtime{"echoes-runtime"};
+  struct TCase {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int code;
+    std::string said;
+  };
+  const std::vector<std::string> x{"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY",
+                                   "VELMIRA_BACKEND"};
+  for (const TCase& c : {
+           TCase{{"\x1b[31mx\a"},
+                 x,
+                 2,
+                 "velmira: unexpected argument $'\\033''[31mx'$'\\007' (try --help)"},
+           TCase{{"it's\n"}, x, 2, "velmira: unexpected argument 'it'\\''s'$'\\n' (try --help)"},
+           TCase{{"--root",
+                  "\x9b"
+                  "2J"},
+                 x,
+                 2,
+                 "velmira: unexpected argument $'\\233''2J' (try --help)"},
+           TCase{{"--window-id", "0x1\x1b]0;t\a"},
+                 x,
+                 2,
+                 "velmira: invalid window id '0x1'$'\\033'']0;t'$'\\007' (try --help)"},
+           TCase{{"--root"},
+                 {"DISPLAY=" + server.Display(), "XSCREENSAVER_WINDOW=1\x1b[2J"},
+                 1,
+                 "velmira: XSCREENSAVER_WINDOW is not a window id: '1'$'\\033''[2J'"},
+           TCase{{},
+                 {"DISPLAY=:9\x1b[2J", "WAYLAND_DISPLAY", "VELMIRA_BACKEND"},
+                 1,
+                 "velmira: no display: cannot open X display ':9'$'\\033''[2J'"},
+           TCase{{},
+                 {"WAYLAND_DISPLAY=w\x1b[2J", "XDG_RUNTIME_DIR=" + runtime.Path(), "DISPLAY",
+                  "VELMIRA_BACKEND=wayland"},
+                 1,
+                 "velmira: no display: no Wayland compositor at 'w'$'\\033''[2J': No such file or "
+                 "directory"},
+           TCase{{},
+                 {"VELMIRA_BACKEND=x11\x1b[2J"},
+                 1,
+                 "velmira: VELMIRA_BACKEND is x11 or wayland, not 'x11'$'\\033''[2J'"},
+       }) {
+    const std::string log = dir.Path() + "/log";
+    const int pid = test::StartProgram(kVelmira, c.args, c.env, log);
+    EXPECT_EQ(test::WaitProgram(pid, 10'000), c.code) << c.said;
+    EXPECT_EQ(Slurp(log), c.said + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace velmira

@@ -213,17 +213,17 @@ TEST(WindowsProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   EXPECT_NE(result.Out.find("Alt+F4"), std::string::npos) << result.Out;
   std::istringstream help{result.Out};
   for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 80U) << line;
-  // Each refusal names the first argument that was not expected, as a shell would read it back:
-  // no control character reaches the terminal raw.
+  // Each refusal names the first argument that was not expected, quoted as on Linux: a control
+  // character in it is never written raw.
   struct Refused {
     std::vector<std::string> args;
-    std::string named;
+    std::string named;  // as the refusal shows it
   };
   for (const Refused& r :
        {Refused{{"--frames"}, "'--frames'"}, Refused{{"stars", "moon"}, "'stars'"},
-        Refused{{"--help", "--version"}, "'--version'"}, Refused{{"it's"}, R"('it'\''s')"},
-        Refused{{"\x1b[31mx\a"}, R"($'\033''[31mx'$'\007')"},
-        Refused{{"--\x1b[2J"}, R"('--'$'\033''[2J')"}}) {
+        Refused{{"--help", "--version"}, "'--version'"}, Refused{{"it's"}, "'it'\\''s'"},
+        Refused{{"\x1b[31mx\a"}, "$'\\033''[31mx'$'\\007'"},
+        Refused{{"--\x1b[2J"}, "'--'$'\\033''[2J'"}}) {
     std::vector<std::string> args{kExe};
     args.insert(args.end(), r.args.begin(), r.args.end());
     result = RunInWine(args);

@@ -291,13 +291,13 @@ TEST(WindowsSaverSwitches, AnswerVersionAndRefuseWhatIsNoSwitchAsTheProgramDoes)
   // character reaches the terminal raw.
   struct Refused {
     std::vector<std::string> args;
-    std::string named;
+    std::string named;  // as the refusal shows it, quoted
   };
   for (const Refused& r : {Refused{{"/x"}, "'/x'"}, Refused{{"/p"}, "'/p'"},
                            Refused{{"/p", "window"}, "'window'"}, Refused{{"/s", "1"}, "'1'"},
                            Refused{{"/c:abc"}, "'/c:abc'"}, Refused{{"--frames"}, "'--frames'"},
-                           Refused{{"/p", "\x1b[31mx\a"}, R"($'\033''[31mx'$'\007')"},
-                           Refused{{"/c:\x1b]0;t\a"}, R"('/c:'$'\033'']0;t'$'\007')"}}) {
+                           Refused{{"/p", "1\x1b]0;t\a"}, "'1'$'\\033'']0;t'$'\\007'"},
+                           Refused{{"/c:\x1b]0;t\a"}, "'/c:'$'\\033'']0;t'$'\\007'"}}) {
     std::vector<std::string> args{kScr};
     args.insert(args.end(), r.args.begin(), r.args.end());
     result = RunInWine(args);

@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: MIT
 """Display servers of a measurement's own: Xvfb, headless weston, and a Wine prefix with its
-Xvfb (tests/wine-env.sh)."""
+Xvfb (tests/wine-env.sh); each one started is stopped when always_stopped() ends, however it
+ends."""
+import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -18,6 +21,27 @@ animation=none
 startup-animation=none
 """
 
+# What stops each server that runs, by a key of its own.
+_running = {}
+
+
+@contextlib.contextmanager
+def always_stopped():
+    """Stops every server started inside when it ends: normally, on an exception (a subject
+    that failed, Ctrl-C) or on SIGTERM or SIGHUP, which end the measurement as Ctrl-C does."""
+    def leave(signum, _frame):
+        raise SystemExit(128 + signum)
+    before = {s: signal.signal(s, leave) for s in (signal.SIGTERM, signal.SIGHUP)}
+    try:
+        yield
+    finally:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl-C cannot cut this short
+        for key in reversed(list(_running)):
+            _running.pop(key)()
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        for s, handler in before.items():
+            signal.signal(s, handler)
+
 
 def start_xvfb(screen="1024x768x24"):
     """An Xvfb on a free display, and that display (":N"), which the server names once ready."""
@@ -26,6 +50,7 @@ def start_xvfb(screen="1024x768x24"):
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
+    _running[("server", server.pid)] = lambda: _end(server)
     number = b""
     while not number.endswith(b"\n"):
         chunk = os.read(read_end, 16)
@@ -50,6 +75,7 @@ def start_weston(scale=1):
          "--config=" + os.path.join(runtime, "weston.ini"), "--width=1000", "--height=700",
          "--log=" + os.path.join(runtime, "weston.log")] + ([f"--scale={scale}"] if scale != 1 else []),
         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _running[("server", server.pid)] = lambda: _end(server, runtime)
     socket = os.path.join(runtime, "measure")
     for _ in range(2000):
         if os.path.exists(socket):
@@ -60,17 +86,27 @@ def start_weston(scale=1):
     raise RuntimeError("weston did not start")
 
 
-def stop(server, runtime=None):
-    """Ends a server started here, and removes its runtime folder if it has one."""
+def _end(server, runtime=None):
     server.terminate()
-    server.wait()
+    try:
+        server.wait(10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
     if runtime:
         shutil.rmtree(runtime, ignore_errors=True)
+
+
+def stop(server, runtime=None):
+    """Ends a server started here, and removes its runtime folder if it has one."""
+    _running.pop(("server", server.pid), None)
+    _end(server, runtime)
 
 
 def start_wine(directory, screen):
     """A Wine prefix and its Xvfb in `directory`, with Wine's first start over: the display and
     the X server's process id."""
+    _running[("wine", directory)] = lambda: _end_wine(directory)
     subprocess.run([WINE_ENV, "start", directory], check=True,
                    env=dict(os.environ, VELMIRA_WINE_SCREEN=screen))
     with open(os.path.join(directory, "display")) as f:
@@ -90,7 +126,12 @@ def end_wine_session(directory):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def stop_wine(directory):
-    """Ends everything started in the prefix of start_wine, and removes it."""
+def _end_wine(directory):
     subprocess.run([WINE_ENV, "stop", directory])
     shutil.rmtree(directory, ignore_errors=True)
+
+
+def stop_wine(directory):
+    """Ends everything started in the prefix of start_wine, and removes it."""
+    _running.pop(("wine", directory), None)
+    _end_wine(directory)

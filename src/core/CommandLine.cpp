@@ -5,13 +5,16 @@
 
 #include <algorithm>
 
+#include "ShellQuote.h"
+
 namespace velmira {
 
 namespace {
 
 // One window option at args[0], --root or --window-id with its id after a space or an equals
-// sign: the arguments it takes (1 or 2) and the window it names. Nothing when args[0] is no
-// window option, or when it is one with a bad id, which `refused` then says.
+// sign, each also with one dash as xscreensaver's own hacks take them (-root, -window-id ID):
+// the arguments it takes (1 or 2) and the window it names. Nothing when args[0] is no window
+// option, or when it is one with a bad id, which `refused` then says.
 struct TWindowOption {
   std::size_t Used = 0;
   TCommandLine::TTarget Target = TCommandLine::TTarget::OwnWindow;
@@ -21,19 +24,27 @@ std::optional<TWindowOption> ParseWindowOption(std::span<const std::string_view>
                                                std::optional<TCommandLine>& refused) {
   using TCL = TCommandLine;
   const std::string_view first = args[0];
-  constexpr std::string_view kWindowId = "--window-id";
-  if (first == "--root") return TWindowOption{1, TCL::TTarget::SaverWindow};
+  // The option's name, after its one dash or two.
+  std::string_view name;
+  if (first.starts_with("--")) {
+    name = first.substr(2);
+  } else if (first.starts_with("-")) {
+    name = first.substr(1);
+  }
+  constexpr std::string_view kWindowId = "window-id";
+  if (name == "root") return TWindowOption{1, TCL::TTarget::SaverWindow};
   std::string_view id;
   std::size_t used = 1;
-  if (first == kWindowId) {
+  if (name == kWindowId) {
     if (args.size() == 1) {
       refused = TCL{TCL::TAction::Refuse, first, {}, 0, TCL::TProblem::NoWindowId};
       return std::nullopt;
     }
     id = args[1];
     used = 2;
-  } else if (first.starts_with(kWindowId) && first[kWindowId.size()] == '=') {
-    id = first.substr(kWindowId.size() + 1);
+  } else if (name.starts_with(kWindowId) && name.size() > kWindowId.size() &&
+             name[kWindowId.size()] == '=') {
+    id = name.substr(kWindowId.size() + 1);
   } else {
     return std::nullopt;
   }
@@ -148,7 +159,8 @@ std::string UsageText(std::string_view how_to_end, bool saver_options) {
         "As a screen saver, the star field alone fills a window another program made:\n"
         "  --root          the window in XSCREENSAVER_WINDOW, else the root window\n"
         "  --window-id ID  the window ID (decimal, or hexadecimal after 0x)\n"
-        "Where both are given, the later one counts.\n";
+        "Where both are given, the later one counts. Each may also be given with one dash\n"
+        "(-root, -window-id ID), as xscreensaver's own hacks take them.\n";
   }
   return text;
 }
@@ -161,9 +173,9 @@ std::string VersionText(std::string_view version) {
 }
 
 std::string RefusalText(std::string_view unexpected) {
-  std::string text{"velmira: unexpected argument '"};
-  text += unexpected;
-  text += "' (try --help)\n";
+  std::string text{"velmira: unexpected argument "};
+  text += ShellQuoted(unexpected);
+  text += " (try --help)\n";
   return text;
 }
 
@@ -174,14 +186,14 @@ std::string RefusalText(const TCommandLine& command) {
     case TProblem::Unexpected:
       return RefusalText(command.Unexpected);
     case TProblem::BadWindowId:
-      text = "velmira: invalid window id '";
-      text += command.Unexpected;
-      text += "' (try --help)\n";
+      text = "velmira: invalid window id ";
+      text += ShellQuoted(command.Unexpected);
+      text += " (try --help)\n";
       return text;
     case TProblem::NoWindowId:
-      text = "velmira: option '";
-      text += command.Unexpected;
-      text += "' needs a window id (try --help)\n";
+      text = "velmira: option ";
+      text += ShellQuoted(command.Unexpected);
+      text += " needs a window id (try --help)\n";
       return text;
   }
   return text;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ShellQuote.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 
@@ -64,7 +65,7 @@ bool TWaylandConnection::Open(std::string& error) {
   // standard error itself, beside our line.
   if (!Set(std::getenv("WAYLAND_SOCKET")) && name_.front() != '/' &&
       !Set(std::getenv("XDG_RUNTIME_DIR"))) {
-    error = "no Wayland compositor at '" + shown + "': XDG_RUNTIME_DIR is not set";
+    error = "no Wayland compositor at " + ShellQuoted(shown) + ": XDG_RUNTIME_DIR is not set";
     return false;
   }
   {
@@ -72,7 +73,7 @@ bool TWaylandConnection::Open(std::string& error) {
     display_ = wl_display_connect(nullptr);
   }
   if (display_ == nullptr) {
-    error = "no Wayland compositor at '" + shown + "': " + std::strerror(errno);
+    error = "no Wayland compositor at " + ShellQuoted(shown) + ": " + std::strerror(errno);
     return false;
   }
   static constexpr wl_registry_listener kRegistryListener{&TWaylandConnection::Global,
@@ -92,7 +93,7 @@ bool TWaylandConnection::Open(std::string& error) {
     return false;
   }
   if (compositor_ == nullptr || shm_ == nullptr) {
-    error = "the Wayland compositor at '" + shown + "' offers no " +
+    error = "the Wayland compositor at " + ShellQuoted(shown) + " offers no " +
             (compositor_ == nullptr ? "wl_compositor (version 4)" : "wl_shm");
     return false;
   }
@@ -226,7 +227,7 @@ std::string TWaylandConnection::Failure() const {
     return std::string{"the Wayland compositor refused a request ("} +
            (interface != nullptr ? interface->name : "?") + " error " + std::to_string(error) + ")";
   }
-  return "lost the connection to the Wayland compositor '" + name_ + "'";
+  return "lost the connection to the Wayland compositor " + ShellQuoted(name_);
 }
 
 }  // namespace velmira

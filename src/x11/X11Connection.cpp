@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "ShellQuote.h"
+
 namespace velmira {
 
 namespace {
@@ -69,14 +71,14 @@ std::unique_ptr<TX11Connection> TX11Connection::Open(const char* name, std::stri
   xcb_connection_t* c = xcb_connect(name, &screen_number);
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
-    error = "cannot open X display '" + shown + "'";
+    error = "cannot open X display " + ShellQuoted(shown);
     return nullptr;
   }
   auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
   if (screens.rem == 0) {
     xcb_disconnect(c);
-    error = "X display '" + shown + "' has no such screen";
+    error = "X display " + ShellQuoted(shown) + " has no such screen";
     return nullptr;
   }
   std::unique_ptr<TX11Connection> connection{new TX11Connection{c, screens.data, shown}};
@@ -101,7 +103,7 @@ std::unique_ptr<TX11Connection> TX11Connection::Open(const char* name, std::stri
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
     if (reply == nullptr) {
-      error = "X display '" + shown + "' does not answer";
+      error = "X display " + ShellQuoted(shown) + " does not answer";
       return nullptr;
     }
     *wanted[i].first = reply->atom;
@@ -119,7 +121,7 @@ TX11Connection::~TX11Connection() {
 }
 
 std::string TX11Connection::LostWhy() const {
-  return "lost the connection to X display '" + name_ + "'";
+  return "lost the connection to X display " + ShellQuoted(name_);
 }
 
 std::string TX11Connection::ErrorLine(const xcb_generic_error_t& error) {

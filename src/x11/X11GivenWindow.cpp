@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "CommandLine.h"
+#include "ShellQuote.h"
 
 namespace velmira {
 
@@ -27,7 +28,7 @@ std::optional<xcb_window_t> ScreenSaverWindow(const char* named, xcb_window_t ro
   if (named == nullptr || *named == '\0') return root;
   const auto id = ParseWindowId(named);
   if (!id) {
-    error = std::string{"XSCREENSAVER_WINDOW is not a window id: '"} + named + "'";
+    error = "XSCREENSAVER_WINDOW is not a window id: " + ShellQuoted(named);
     return std::nullopt;
   }
   return *id;
