@@ -19,7 +19,8 @@ set(wine_dir "${CMAKE_CURRENT_BINARY_DIR}/wine")
 velmira_wine_fixture(Wine "${wine_dir}")
 
 # A test program of `name` from the sources after it, run under Wine within `timeout` seconds
-# (a few times what it takes on a busy machine, Wine's start included).
+# (a few times what it takes on a busy machine: beside another Wine program, even the core's
+# tests of a few seconds may take 80 s).
 function(velmira_windows_test name timeout)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE velmira_test_support gtest gtest_main velmira_build_options)
@@ -28,7 +29,7 @@ function(velmira_windows_test name timeout)
   set_tests_properties(Windows.${name} PROPERTIES FIXTURES_REQUIRED Wine TIMEOUT ${timeout})
 endfunction()
 
-velmira_windows_test(core_tests 120 T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
+velmira_windows_test(core_tests 300 T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
   MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp LiveLoopTest.cpp
   ScaledFieldTest.cpp SaverArgumentsTest.cpp
   WindowPictureTest.cpp WindowPictureLayoutTest.cpp LiveApplicationTest.cpp ReportOnceTest.cpp
