@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -64,10 +63,5 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   FillClosedStandardDescriptors();
-  try {
-    return velmira::CloseStandardOutput("velmira-record", Main(argc, argv));
-  } catch (const std::exception& e) {
-    std::cerr << "velmira-record: " << e.what() << "\n";
-    return 1;
-  }
+  return velmira::CloseStandardOutput("velmira-record", Main(argc, argv));
 }

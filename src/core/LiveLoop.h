@@ -97,6 +97,8 @@ class TLiveLoop {
   // Start once, then Step whenever WakeAt has come or an event was dispatched.
   void Start();
   std::optional<TClockTime> WakeAt() const { return schedule_.WakeAt(end_); }
+  // When `timer` ticks next, once started; none while it cannot tick.
+  std::optional<TClockTime> DueAt(const TTimer& timer) const { return schedule_.DueAt(timer); }
   void Step();
 
   // From the back end while it dispatches. The code is what Run returns; the first reason to
