@@ -55,8 +55,9 @@ TEnding TLiveApplication::Open() {
 
 TEnding TLiveApplication::Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit) {
   if (TEnding opened = Open(); !open_) return opened;
-  const int code = loop_->Run(wait, limit);
-  return {.Code = code, .Failure = loop_->Failure()};
+  const TResult<int> ran = loop_->Run(wait, limit);
+  if (!ran.IsOk()) return {.Code = 1, .Failure = ran.Why()};
+  return {.Code = ran.Value()};
 }
 
 TEnding TLiveApplication::Start() {
