@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // velmira.cpp: the program: the star field in its window until the window is closed, or on a
 // screen saver's window until that goes.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "CommandLine.h"
 #include "LiveApplication.h"
 #include "QuitSignals.h"
+#include "ScaleSetting.h"
 #include "StandardOutput.h"
 #include "UserLocale.h"
 #include "X11Application.h"
@@ -36,8 +39,36 @@ velmira::TEnding RunLive(TBackEnd& back_end) {
   return application.Run(back_end);
 }
 
+// The back ends this build holds, each run with VELMIRA_SCALE's factor (or none); one not built
+// is not in the table.
+struct TBuiltBackEnd {
+  velmira::TBackend Backend;
+  velmira::TEnding (*Run)(std::optional<int> scale);
+};
+constexpr std::array kBuiltBackEnds {
+  TBuiltBackEnd{velmira::TBackend::X11,
+                [](std::optional<int> scale) {
+                  velmira::TX11Application back_end{velmira::TX11WindowSource::Own(), scale};
+                  return RunLive(back_end);
+                }},
+#if VELMIRA_WAYLAND_BUILT
+      TBuiltBackEnd{velmira::TBackend::Wayland, [](std::optional<int> scale) {
+                      velmira::TWaylandApplication back_end{scale};
+                      return RunLive(back_end);
+                    }},
+#endif
+};
+
+const TBuiltBackEnd* Built(velmira::TBackend backend) {
+  for (const TBuiltBackEnd& built : kBuiltBackEnds) {
+    if (built.Backend == backend) return &built;
+  }
+  return nullptr;
+}
+
 // The star field on the window a screen saver gives; it ends as a hack is expected to: by the
-// signal that asked it to, with that signal's default action.
+// signal that asked it to, with that signal's default action. The field lies at the largest
+// whole scale that fits the window, whatever VELMIRA_SCALE says.
 int RunScreenSaver(const velmira::TCommandLine& command) {
   velmira::TQuitSignals::InstallBlocked(velmira::TSignalEnding::Raise);
   int code = 0;
@@ -55,31 +86,26 @@ int RunScreenSaver(const velmira::TCommandLine& command) {
 }
 
 int Run(const velmira::TCommandLine& command) {
+  // Read once, before anything connects: a value it refuses is refused with or without a
+  // display, for a window of its own and a screen saver's alike.
+  const velmira::TScaleSetting scale = velmira::ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
+  if (!scale.Refusal.empty()) {
+    Say(scale.Refusal);
+    return 1;
+  }
   if (command.Target != velmira::TCommandLine::TTarget::OwnWindow) return RunScreenSaver(command);
-  const velmira::TBackendChoice choice =
-      velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
-                              std::getenv("VELMIRA_BACKEND"), VELMIRA_WAYLAND_BUILT != 0);
+  const velmira::TBackendChoice choice = velmira::ChooseBackends(
+      std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"), std::getenv("VELMIRA_BACKEND"),
+      Built(velmira::TBackend::Wayland) != nullptr);
   if (!choice.Refused.empty()) {
     Say("VELMIRA_BACKEND is x11 or wayland, not '" + std::string{choice.Refused} + "'");
     return 1;
   }
   std::string unreachable = "neither WAYLAND_DISPLAY nor DISPLAY is set";
   for (const velmira::TBackend backend : choice.Backends()) {
-    velmira::TEnding ending;
-    switch (backend) {
-      case velmira::TBackend::X11: {
-        velmira::TX11Application back_end;
-        ending = RunLive(back_end);
-        break;
-      }
-      case velmira::TBackend::Wayland: {
-#if VELMIRA_WAYLAND_BUILT
-        velmira::TWaylandApplication back_end;
-        ending = RunLive(back_end);
-#endif
-        break;
-      }
-    }
+    const TBuiltBackEnd* built = Built(backend);
+    if (built == nullptr) continue;
+    const velmira::TEnding ending = built->Run(scale.Scale);
     if (ending.Unreachable) {
       unreachable = ending.Failure;
       continue;
@@ -113,10 +139,11 @@ int main(int argc, char** argv) {
     case TAction::Run:
       break;
   }
+  // The one place an exception is caught: what the standard library throws when memory runs
+  // out. What the back ends make (a picture the size of a window) they name themselves.
   try {
     return Run(command);
   } catch (const std::bad_alloc&) {
-    // What the back ends make (a picture the size of a window) they name themselves.
     Say("out of memory");
     return 1;
   }

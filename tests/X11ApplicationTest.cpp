@@ -41,8 +41,9 @@ long long ResidentBytes() {
 
 // The back end and the shell it runs in, on the server `display`.
 struct TRunning {
-  explicit TRunning(TX11WindowSource source = TX11WindowSource::Own())
-      : back_end(source), app(back_end, UserNumberFormat()) {}
+  explicit TRunning(TX11WindowSource source = TX11WindowSource::Own(),
+                    std::optional<int> scale = std::nullopt)
+      : back_end(source, scale), app(back_end, UserNumberFormat()) {}
   TX11Application back_end;
   TLiveApplication app;
 };
@@ -52,7 +53,7 @@ struct TPath {
   const char* Present;  // VELMIRA_PRESENT, or null
   bool ServerHasShm;
   const char* Expected;  // the presenter the back end chooses
-  int Scale;             // VELMIRA_SCALE
+  int Scale;             // VELMIRA_SCALE's, as the front end hands it on
 };
 
 void PrintTo(const TPath& path, std::ostream* out) {
@@ -73,9 +74,8 @@ class X11ApplicationTest : public ::testing::TestWithParam<TPath> {
     } else {
       ::unsetenv("VELMIRA_PRESENT");
     }
-    ::setenv("VELMIRA_SCALE", std::to_string(GetParam().Scale).c_str(), 1);
     observer_ = std::make_unique<test::XObserver>(server_->Display());
-    running_ = std::make_unique<TRunning>();
+    running_ = std::make_unique<TRunning>(TX11WindowSource::Own(), GetParam().Scale);
     const TEnding opened = running_->app.Open();
     ASSERT_EQ(opened.Code, 0) << opened.Failure;
     EXPECT_STREQ(running_->back_end.PresenterName(), GetParam().Expected);
@@ -87,7 +87,6 @@ class X11ApplicationTest : public ::testing::TestWithParam<TPath> {
     running_.reset();
     observer_.reset();
     ::unsetenv("VELMIRA_PRESENT");
-    ::unsetenv("VELMIRA_SCALE");
     ::unsetenv("DISPLAY");
   }
 
@@ -158,13 +157,9 @@ class X11Application : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.Running());
     ::setenv("DISPLAY", server_.Display().c_str(), 1);
-    ::unsetenv("VELMIRA_SCALE");
     ::unsetenv("VELMIRA_PRESENT");
   }
-  void TearDown() override {
-    ::unsetenv("DISPLAY");
-    ::unsetenv("VELMIRA_SCALE");
-  }
+  void TearDown() override { ::unsetenv("DISPLAY"); }
   void SetResources(const std::string& resources) {
     ::Display* d = XOpenDisplay(server_.Display().c_str());
     XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
@@ -210,21 +205,16 @@ TEST_F(X11Application, WithoutAServerSaysWhichDisplay) {
   }
 }
 
-// The scale from Xft.dpi, unless VELMIRA_SCALE says otherwise, and the window and its hints at
-// it; the mouse on the enlarged picture lands where the user sees it.
-TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheVariable) {
+// The scale from Xft.dpi, unless the one given (VELMIRA_SCALE's) says otherwise, and the window
+// and its hints at it; the mouse on the enlarged picture lands where the user sees it.
+TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheOneGiven) {
   SetResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
   struct TCase {
-    const char* Variable;  // VELMIRA_SCALE, or null
+    std::optional<int> Given;
     int Scale;
   };
-  for (const TCase c : {TCase{nullptr, 2}, TCase{"1", 1}, TCase{"3", 3}}) {
-    if (c.Variable != nullptr) {
-      ::setenv("VELMIRA_SCALE", c.Variable, 1);
-    } else {
-      ::unsetenv("VELMIRA_SCALE");
-    }
-    TRunning running;
+  for (const TCase c : {TCase{std::nullopt, 2}, TCase{1, 1}, TCase{3, 3}}) {
+    TRunning running{TX11WindowSource::Own(), c.Given};
     ASSERT_EQ(running.app.Open().Code, 0);
     EXPECT_EQ(running.back_end.Scale(), c.Scale);
     const Window w = running.back_end.Window();
@@ -249,11 +239,6 @@ TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheVariable) {
     EXPECT_FALSE(running.app.MainForm().ShowPointCount) << c.Scale;
     observer_.Button(1, false);
   }
-  ::setenv("VELMIRA_SCALE", "0", 1);
-  TRunning refused;
-  const TEnding ended = refused.app.Open();
-  EXPECT_EQ(ended.Code, 1);
-  EXPECT_EQ(ended.Failure, "VELMIRA_SCALE is a whole number from 1 to 16, not '0'");
 }
 
 // A failing request recurs every frame: each kind (the error and the request, major and minor)
@@ -355,7 +340,7 @@ TEST(X11Scale, ReadsXftDpi) {
   for (const TCase c :
        {TCase{"", 1}, TCase{"Xft.dpi:\t96\n", 1}, TCase{"Xft.dpi:\t192\n", 2},
         TCase{"Xft.dpi:\t191.9\n", 1}, TCase{"Xft.dpi: 288", 3}, TCase{"Xft.dpi:\t72\n", 1},
-        TCase{"Xft.dpi:\tlarge\n", 1}, TCase{"Xft.dpi:\t99999\n", kLargestScale},
+        TCase{"Xft.dpi:\tlarge\n", 1}, TCase{"Xft.dpi:\t99999\n", kLargestWindowScale},
         TCase{"Xft.dpis:\t192\nXcursor.size: 48\n", 1},
         TCase{"Xft.dpi:\t96\nXft.dpi:\t192\n", 2}}) {
     EXPECT_EQ(ScaleOfResources(c.Resources), c.Scale) << c.Resources;

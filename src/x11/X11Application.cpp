@@ -23,7 +23,8 @@ int FloorDivided(int value, int by) {
 
 }  // namespace
 
-TX11Application::TX11Application(TX11WindowSource source) : source_(source) {}
+TX11Application::TX11Application(TX11WindowSource source, std::optional<int> scale)
+    : source_(source), asked_scale_(scale) {}
 
 // The connection closes last, taking with it everything the server holds for us (the window,
 // the graphics contexts, the shared pixmap): nothing is sent to a server that may have stopped.
@@ -50,10 +51,8 @@ TOutcome TX11Application::Show(TMainForm& form, TLiveLoop& loop) {
 }
 
 TOutcome TX11Application::ShowInOwnWindow() {
-  const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
-  if (!asked.Refusal.empty()) return TOutcome::Failed(asked.Refusal);
   scale_ =
-      asked.Scale ? *asked.Scale : ScaleOfScreen(connection_->Get(), connection_->Screen().root);
+      asked_scale_ ? *asked_scale_ : ScaleOfScreen(connection_->Get(), connection_->Screen().root);
   xcb_connection_t* c = connection_->Get();
   const xcb_screen_t& screen = connection_->Screen();
   std::string error;

@@ -39,7 +39,9 @@ struct TX11WindowSource {
 
 class TX11Application final : public TLiveBackEnd, public TLiveWait, private TX11EventSink {
  public:
-  explicit TX11Application(TX11WindowSource source = TX11WindowSource::Own());
+  // `scale`: VELMIRA_SCALE's factor as the front end read it; none, Xft.dpi's.
+  explicit TX11Application(TX11WindowSource source = TX11WindowSource::Own(),
+                           std::optional<int> scale = std::nullopt);
   ~TX11Application() override;
   TX11Application(const TX11Application&) = delete;
   TX11Application& operator=(const TX11Application&) = delete;
@@ -49,7 +51,7 @@ class TX11Application final : public TLiveBackEnd, public TLiveWait, private TX1
   // Connects to $DISPLAY.
   TOutcome Connect() override;
   // A window of its own: 529 × 401 pixels at (194, 117), each a block of s × s device pixels,
-  // s from VELMIRA_SCALE or else Xft.dpi (see X11Scale.h). A given window: the field alone, at
+  // s the one given, or else from Xft.dpi (see X11Scale.h). A given window: the field alone, at
   // the window's size. VELMIRA_PRESENT=put-image presents without shared memory even where the
   // server has it.
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
@@ -90,6 +92,7 @@ class TX11Application final : public TLiveBackEnd, public TLiveWait, private TX1
   void SendCaption();
 
   TX11WindowSource source_;
+  std::optional<int> asked_scale_;
   TMainForm* form_ = nullptr;
   TLiveLoop* loop_ = nullptr;
   // In the order of making; they go in reverse.

@@ -38,7 +38,7 @@ int ScaleOfResources(std::string_view resources) {
     if (colon == std::string_view::npos || Trimmed(line.substr(0, colon)) != "Xft.dpi") continue;
     // The last one stands, as in the database xrdb loads.
     if (const auto dpi = DotsPerInch(Trimmed(line.substr(colon + 1)))) {
-      scale = static_cast<int>(std::clamp(*dpi / 96, 1.0, double{kLargestScale}));
+      scale = static_cast<int>(std::clamp(*dpi / 96, 1.0, double{kLargestWindowScale}));
     } else {
       scale = 1;
     }

@@ -2,8 +2,8 @@
 // X11Scale.h: how many device pixels a pixel of the window is on each side. A desktop of high
 // density says so in Xft.dpi, the resource that GTK, Qt and browsers read from the root
 // window's RESOURCE_MANAGER: 96 dots per inch is 1, 192 is 2, and between whole factors the
-// lower one is taken, so that every pixel stays a square block. VELMIRA_SCALE, when set, says
-// it instead.
+// lower one is taken, so that every pixel stays a square block. VELMIRA_SCALE, which the front
+// end reads, overrides it.
 #pragma once
 
 #include <xcb/xcb.h>
