@@ -303,13 +303,24 @@ TEST_F(LiveLoopTest, OtherTimersDueInATurnTickUnlessTheyCannotOrAQuitCameFirst) 
     ScriptedWindow window;
     TLiveLoop loop{form, window, kFakeClock};
     window.loop = &loop;
+    // Two timers tick at most twice in a turn: past that the turn never ends, and the timer that
+    // keeps ticking is stopped so that the test does.
+    const auto bounded = [&](TTimer& timer) {
+      if (++window.ticks_since_wait <= 2) return;
+      ADD_FAILURE() << c.Name << ": a timer ticked again and again in one turn";
+      timer.Enabled = false;
+    };
     frame.OnTimer = [&] {
       ++frames;
+      bounded(frame);
       if (c.FrameQuits) loop.Quit(7);
     };
     other.Enabled = c.Enabled;
     other.Interval = c.Interval;
-    other.OnTimer = [&] { ++other_ticks; };
+    other.OnTimer = [&] {
+      ++other_ticks;
+      bounded(other);
+    };
     EXPECT_EQ(CodeOf(loop.Run(window, milliseconds{200})), c.Code) << c.Name;
     EXPECT_EQ(frames, c.Frames) << c.Name;
     EXPECT_EQ(other_ticks, c.OtherTicks) << c.Name;
