@@ -3,6 +3,7 @@
 // from the simulated clock, the title over time and mouse capture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,15 @@
 
 namespace velmira {
 namespace {
+
+// Sets an environment variable, or with null removes it.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  ASSERT_EQ(_putenv_s(name, value != nullptr ? value : ""), 0);  // empty removes it there
+#else
+  ASSERT_EQ(value != nullptr ? setenv(name, value, 1) : unsetenv(name), 0);
+#endif
+}
 
 TEST(OffscreenApplication, FiresBothTimersOnTheirSchedule) {
   TOffscreenApplication app{0};
@@ -45,6 +55,18 @@ TEST(OffscreenApplication, ATickWaitedForEndsAtItsTimeWhenAHandlerDisablesTheTim
   form.RenderTimer.Interval = 0;
   app.RunUntilNextTick(form.RenderTimer);
   EXPECT_EQ(app.Clock().Ms(), 100U);
+}
+
+// The live shell's hook that makes frames late busies the loop's clock: a simulated one, which
+// nothing moves on while a frame runs, takes no part in it, or it would never end.
+TEST(OffscreenApplication, RunsOnTimeWhateverTheFrameDelayHookSays) {
+  SetVariable("VELMIRA_TEST_FRAME_DELAY_MS", "60");
+  TOffscreenApplication app{0};
+  SetVariable("VELMIRA_TEST_FRAME_DELAY_MS", nullptr);
+  TMainForm& form = app.CreateMainForm();
+  app.RunUntil(1000);
+  EXPECT_EQ(form.PointCount, 20 * 100);
+  EXPECT_EQ(app.Clock().Ms(), 1000U);
 }
 
 // What a window would show, from the live loop: the whole window first, then each frame's

@@ -17,6 +17,7 @@ class TSimulatedClock final : public TLiveClock {
 
   // The steady time: the clock's epoch plus the simulated milliseconds.
   TClockTime Now() const override { return At(now_); }
+  bool Simulated() const override { return true; }
   std::uint32_t TimeOfDayUtcMs() const override {
     return static_cast<std::uint32_t>((start_ + now_) % kMsPerDay);
   }
