@@ -45,19 +45,20 @@ struct TBuiltBackEnd {
   velmira::TBackend Backend;
   velmira::TEnding (*Run)(std::optional<int> scale);
 };
-constexpr std::array kBuiltBackEnds {
-  TBuiltBackEnd{velmira::TBackend::X11,
-                [](std::optional<int> scale) {
-                  velmira::TX11Application back_end{velmira::TX11WindowSource::Own(), scale};
-                  return RunLive(back_end);
-                }},
+constexpr TBuiltBackEnd kX11{
+    velmira::TBackend::X11, [](std::optional<int> scale) {
+      velmira::TX11Application back_end{velmira::TX11WindowSource::Own(), scale};
+      return RunLive(back_end);
+    }};
 #if VELMIRA_WAYLAND_BUILT
-      TBuiltBackEnd{velmira::TBackend::Wayland, [](std::optional<int> scale) {
-                      velmira::TWaylandApplication back_end{scale};
-                      return RunLive(back_end);
-                    }},
+constexpr TBuiltBackEnd kWayland{velmira::TBackend::Wayland, [](std::optional<int> scale) {
+                                   velmira::TWaylandApplication back_end{scale};
+                                   return RunLive(back_end);
+                                 }};
+constexpr std::array kBuiltBackEnds{kX11, kWayland};
+#else
+constexpr std::array kBuiltBackEnds{kX11};
 #endif
-};
 
 const TBuiltBackEnd* Built(velmira::TBackend backend) {
   for (const TBuiltBackEnd& built : kBuiltBackEnds) {
