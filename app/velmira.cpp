@@ -15,10 +15,13 @@
 #include "LiveApplication.h"
 #include "QuitSignals.h"
 #include "ScaleSetting.h"
+#include "ShellQuote.h"
+#include "StandardDescriptors.h"
 #include "StandardOutput.h"
 #include "UserLocale.h"
 #include "X11Application.h"
 #if VELMIRA_WAYLAND_BUILT
+#include "LayerApplication.h"
 #include "WaylandApplication.h"
 #endif
 
@@ -45,11 +48,10 @@ struct TBuiltBackEnd {
   velmira::TBackend Backend;
   velmira::TEnding (*Run)(std::optional<int> scale);
 };
-constexpr TBuiltBackEnd kX11{
-    velmira::TBackend::X11, [](std::optional<int> scale) {
-      velmira::TX11Application back_end{velmira::TX11WindowSource::Own(), scale};
-      return RunLive(back_end);
-    }};
+constexpr TBuiltBackEnd kX11{velmira::TBackend::X11, [](std::optional<int> scale) {
+                               velmira::TX11Application back_end{velmira::MakeOwnWindow(scale)};
+                               return RunLive(back_end);
+                             }};
 #if VELMIRA_WAYLAND_BUILT
 constexpr TBuiltBackEnd kWayland{velmira::TBackend::Wayland, [](std::optional<int> scale) {
                                    velmira::TWaylandApplication back_end{scale};
@@ -75,8 +77,8 @@ int RunScreenSaver(const velmira::TCommandLine& command) {
   int code = 0;
   {
     velmira::TX11Application back_end{command.Target == velmira::TCommandLine::TTarget::GivenWindow
-                                          ? velmira::TX11WindowSource::Given(command.WindowId)
-                                          : velmira::TX11WindowSource::ScreenSaver()};
+                                          ? velmira::MakeGivenWindow(command.WindowId)
+                                          : velmira::MakeSaverWindow()};
     const velmira::TEnding ending = RunLive(back_end);
     if (!ending.Failure.empty()) Say((ending.Unreachable ? "no display: " : "") + ending.Failure);
     code = ending.Code;
@@ -86,20 +88,47 @@ int RunScreenSaver(const velmira::TCommandLine& command) {
   return code;
 }
 
+// The saver or the live background on every output of a Wayland compositor's layer shell.
+int RunOnLayer(const velmira::TCommandLine& command) {
+  const bool overlay = command.Target == velmira::TCommandLine::TTarget::Overlay;
+  velmira::TEnding ending{
+      .Unreachable = true,
+      .Code = 1,
+      .Failure = VELMIRA_WAYLAND_BUILT ? "WAYLAND_DISPLAY is not set" : "built without Wayland"};
+#if VELMIRA_WAYLAND_BUILT
+  if (std::getenv("WAYLAND_DISPLAY") != nullptr) {
+    velmira::TLayerApplication back_end{overlay ? velmira::TLayer::Overlay
+                                                : velmira::TLayer::Background};
+    ending = RunLive(back_end);
+  }
+#endif
+  if (ending.Unreachable && std::getenv("DISPLAY") != nullptr) {
+    Say(std::string{overlay ? "--overlay" : "--background"} +
+        " is for Wayland compositors with the layer shell; on X11 use --root");
+    return 1;
+  }
+  if (!ending.Failure.empty()) Say((ending.Unreachable ? "no display: " : "") + ending.Failure);
+  return ending.Code;
+}
+
 int Run(const velmira::TCommandLine& command) {
   // Read once, before anything connects: a value it refuses is refused with or without a
-  // display, for a window of its own and a screen saver's alike.
+  // display, for a window of its own, a screen saver's and the layer shell's alike.
   const velmira::TScaleSetting scale = velmira::ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
   if (!scale.Refusal.empty()) {
     Say(scale.Refusal);
     return 1;
   }
-  if (command.Target != velmira::TCommandLine::TTarget::OwnWindow) return RunScreenSaver(command);
+  using TTarget = velmira::TCommandLine::TTarget;
+  if (command.Target == TTarget::Overlay || command.Target == TTarget::Background) {
+    return RunOnLayer(command);
+  }
+  if (command.Target != TTarget::OwnWindow) return RunScreenSaver(command);
   const velmira::TBackendChoice choice = velmira::ChooseBackends(
       std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"), std::getenv("VELMIRA_BACKEND"),
       Built(velmira::TBackend::Wayland) != nullptr);
   if (!choice.Refused.empty()) {
-    Say("VELMIRA_BACKEND is x11 or wayland, not '" + std::string{choice.Refused} + "'");
+    Say("VELMIRA_BACKEND is x11 or wayland, not " + velmira::ShellQuoted(choice.Refused));
     return 1;
   }
   std::string unreachable = "neither WAYLAND_DISPLAY nor DISPLAY is set";
@@ -121,7 +150,8 @@ int Run(const velmira::TCommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: from here on SIGINT and SIGTERM end the program with code 0 (a
+  velmira::OpenClosedStandardDescriptors();
+  // Before anything else but that: from here on SIGINT and SIGTERM end the program with code 0 (a
   // screen saver's hack by the signal itself).
   velmira::TQuitSignals::InstallBlocked();
   using TAction = velmira::TCommandLine::TAction;

@@ -34,7 +34,9 @@ TEST(ShellQuote, EscapesWhatATerminalWouldObeyAndKeepsTheRest) {
   }
 }
 
-// What a shell makes of the quoted text is the text itself, whatever bytes it holds.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+// What a shell makes of the quoted text is the text itself, whatever bytes it holds (where
+// there is a shell to ask).
 TEST(ShellQuote, ReadsBackInAShellAsTheOriginal) {
 #ifdef __EMSCRIPTEN__
   GTEST_SKIP() << "no shell to start under node";
@@ -51,6 +53,7 @@ TEST(ShellQuote, ReadsBackInAShellAsTheOriginal) {
     EXPECT_EQ(read, text);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace velmira

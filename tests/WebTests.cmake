@@ -48,6 +48,6 @@ foreach(browser Chromium Firefox)
   endif()
   add_test(NAME ${name}
     COMMAND "${VELMIRA_SYSTEM_PYTHON}" "${CMAKE_CURRENT_SOURCE_DIR}/web-page-test.py"
-            --browser ${option} "${PROJECT_BINARY_DIR}/app")
+            --browser ${option} "${PROJECT_BINARY_DIR}/app" "${VELMIRA_WEB_ONE_FILE_PAGE}")
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endforeach()

@@ -36,7 +36,7 @@ class [[nodiscard]] TResult {
   TResult(T value) : value_(std::move(value)) {}
   // A failed outcome as a failed result: `return outcome;` from a step that makes something.
   // NOLINTNEXTLINE(google-explicit-constructor)
-  TResult(TOutcome failed) : why_(failed.Why()) {}
+  TResult(const TOutcome& failed) : why_(failed.Why()) {}
   static TResult Failed(std::string why) { return TResult{TOutcome::Failed(std::move(why))}; }
 
   bool IsOk() const { return value_.has_value(); }
