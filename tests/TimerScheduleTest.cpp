@@ -66,11 +66,11 @@ TEST_F(TimerScheduleTest, HandsALiveLoopEachDueTimerOnceAndTellsItWhenToWake) {
 // while it cannot tick.
 TEST_F(TimerScheduleTest, ATimerIsDueFromItsDeadlineExactlyAndNeverWhileItCannotTick) {
   struct Case {
-    const char* Name;
+    const char* Name = nullptr;
     TClockTime Now;
-    bool Enabled;
-    unsigned Interval;
-    bool Due;
+    bool Enabled = false;
+    unsigned Interval = 0;
+    bool Due = false;
   };
   for (const Case& c : {
            Case{"a nanosecond before the deadline", At(1050) - std::chrono::nanoseconds{1}, true,

@@ -203,10 +203,10 @@ TRecordOutcome WriteGif(const TRecordOptions& options, std::uint32_t start,
       TGifWriter::Start(out, kWidth, kHeight, kGifDelayCs, palette.Value());
   if (!gif.IsOk()) return gif.Outcome();
   TGifWriter& writer = *gif.Value();
-  const TRecordOutcome frames = RunFrames(
-      options, start, report, true, [&](std::int64_t, const TBitmap& surface, const TFieldDamage&) {
-        return writer.AddFrame(surface);
-      });
+  TRecordOutcome frames = RunFrames(options, start, report, true,
+                                    [&](std::int64_t, const TBitmap& surface, const TFieldDamage&) {
+                                      return writer.AddFrame(surface);
+                                    });
   if (!frames.IsOk()) return frames;
   return writer.Close();
 }
@@ -320,7 +320,7 @@ TRecordOutcome RecordPngs(const TRecordOptions& options, std::uint32_t start,
   TRecordResult<std::unique_ptr<TFrameFolder>> made = TFrameFolder::Make(folder, shown);
   if (!made.IsOk()) return made.Outcome();
   TFrameFolder& frames = *made.Value();
-  const TRecordOutcome recorded =
+  TRecordOutcome recorded =
       RunFrames(options, start, report, true,
                 [&](std::int64_t k, const TBitmap& surface, const TFieldDamage&) {
                   const std::string file = FrameFileName(k, options.Frames);
