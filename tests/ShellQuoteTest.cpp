@@ -38,9 +38,6 @@ TEST(ShellQuote, EscapesWhatATerminalWouldObeyAndKeepsTheRest) {
 // What a shell makes of the quoted text is the text itself, whatever bytes it holds (where
 // there is a shell to ask).
 TEST(ShellQuote, ReadsBackInAShellAsTheOriginal) {
-#ifdef __EMSCRIPTEN__
-  GTEST_SKIP() << "no shell to start under node";
-#endif
   std::string every;
   for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
   for (const std::string& text : {every, std::string{"it's \x1b]0;title\x07 done"}}) {
