@@ -58,7 +58,7 @@ TEnding TLiveApplication::Run(TLiveWait& wait, std::optional<std::chrono::millis
   if (TEnding opened = Open(); !open_) return opened;
   const TResult<int> ran = loop_->Run(wait, limit);
   if (!ran.IsOk()) return {.Code = 1, .Failure = ran.Why()};
-  return {.Code = ran.Value()};
+  return {.Code = ran.Value(), .Failure = {}};
 }
 
 TEnding TLiveApplication::Start() {
