@@ -16,7 +16,9 @@ TOutcome TWaylandApplication::Show(TMainForm& form, TLiveLoop& loop) {
   loop_ = &loop;
   // SIGINT or SIGTERM came while it connected: the loop's first wait ends it.
   if (connection_.Interrupted()) return TOutcome::Ok();
-  if (TOutcome created = window_.Create(connection_, form); !created.IsOk()) return created;
+  if (TOutcome created = window_.Create(connection_, form, scale_); !created.IsOk()) {
+    return created;
+  }
   pointer_.emplace(form);
   FollowSeat();
   // libdecor finds its plugin and the compositor's shell in this round.

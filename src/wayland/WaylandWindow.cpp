@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "ScaleSetting.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 
@@ -49,15 +48,14 @@ TWaylandWindow::~TWaylandWindow() {
   if (window_of_context == this) window_of_context = nullptr;
 }
 
-TOutcome TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form) {
+TOutcome TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form,
+                                std::optional<int> scale) {
   connection_ = &connection;
   request_.ClientWidth = form.ClientWidth;
   request_.ClientHeight = form.ClientHeight;
   // The compositor sets the window's size on the screen: of VELMIRA_SCALE only 1 means
   // anything here, one device pixel per pixel whatever the outputs' scale.
-  const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
-  if (!asked.Refusal.empty()) return TOutcome::Failed(asked.Refusal);
-  request_.OneDevicePixel = asked.Scale == 1;
+  request_.OneDevicePixel = scale == 1;
   // Without the shell's toplevels (weston's fullscreen shell, say) there is no window to make,
   // and libdecor would not recover from the lack.
   const auto& globals = connection.OtherGlobals();

@@ -10,6 +10,7 @@
 #include <libdecor.h>
 #include <wayland-client.h>
 
+#include <optional>
 #include <string>
 
 #include "Components.h"
@@ -33,9 +34,10 @@ class TWaylandWindow {
   TWaylandWindow(TWaylandWindow&&) = delete;
   TWaylandWindow& operator=(TWaylandWindow&&) = delete;
 
-  // Makes the surface and its toplevel and maps it. libdecor's failures later on reach the
-  // connection's next wait (TWaylandConnection::FailInListener).
-  TOutcome Create(TWaylandConnection& connection, const TForm& form);
+  // Makes the surface and its toplevel and maps it; `scale` is VELMIRA_SCALE's factor as the
+  // front end read it, or none. libdecor's failures later on reach the connection's next wait
+  // (TWaylandConnection::FailInListener).
+  TOutcome Create(TWaylandConnection& connection, const TForm& form, std::optional<int> scale);
 
   wl_surface* Surface() const { return surface_; }
   // Whether the compositor has configured the toplevel, so that a buffer may be attached.

@@ -13,7 +13,7 @@
 namespace velmira {
 
 TScale ScaleAtDpi(unsigned dpi) {
-  if (dpi <= static_cast<unsigned>(kDesignDpi) || dpi > 96U * kLargestScale) return {};
+  if (dpi <= static_cast<unsigned>(kDesignDpi) || dpi > 96U * kLargestWindowScale) return {};
   const int d = static_cast<int>(dpi);
   const int common = std::gcd(d, kDesignDpi);
   return {d / common, kDesignDpi / common};

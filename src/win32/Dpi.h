@@ -19,7 +19,7 @@ constexpr int kDesignDpi = 96;
 
 // Device pixels per pixel at `dpi`, in lowest terms: never below 1, so that a density under 96
 // loses no pixel of the window; 1 for a density Windows never gives (0, or above
-// 96 × kLargestScale).
+// 96 × kLargestWindowScale).
 TScale ScaleAtDpi(unsigned dpi);
 
 // A size in device pixels.
