@@ -14,6 +14,7 @@ packages=(
   libpng-dev libgif-dev libxcb1-dev libxcb-shm0-dev libxcb-icccm4-dev
   librsvg2-bin
   libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo wayland-protocols
+  librust-wayland-protocols-dev
 )
 # GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests; Xephyr gives
 # Wine two monitors; makensis and wixl make the installers, whose test looks for the window with
@@ -29,6 +30,7 @@ for group in "$@"; do
         xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
         x11-xserver-utils
         weston sway cage grim xwayland mutter dbus libglib2.0-bin binutils
+        swayidle wtype kwin-wayland
         gifsicle imagemagick
         xscreensaver libfaketime
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils devscripts

@@ -81,6 +81,10 @@ TEST(CommandLine, SaverOptionsNameTheWindowOrRefuseInOneLine) {
       {{"--root", "--window-id", "0x804A23"}, TAction::Run, TTarget::GivenWindow, 0x804A23, no, ""},
       {{"--window-id", "5", "--root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
       {{"--root", "--root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
+      {{"--overlay"}, TAction::Run, TTarget::Overlay, 0, no, ""},
+      {{"--background"}, TAction::Run, TTarget::Background, 0, no, ""},
+      {{"--background", "--overlay"}, TAction::Run, TTarget::Overlay, 0, no, ""},
+      {{"--overlay", "x"}, TAction::Refuse, own, 0, no, "x"},
       {{"--window-id=7", "--root", "--window-id", "9"},
        TAction::Run,
        TTarget::GivenWindow,
@@ -140,7 +144,7 @@ TEST(CommandLine, Texts) {
   const std::string saver = UsageText("Close the window to end it.\n", true);
   EXPECT_TRUE(
       saver.starts_with("usage: velmira [--help | --version]\n"
-                        "       velmira --root | --window-id ID\n"))
+                        "       velmira --root | --window-id ID | --overlay | --background\n"))
       << saver;
   EXPECT_NE(saver.find("\n  --root "), std::string::npos) << saver;
   EXPECT_NE(saver.find("\n  --window-id ID "), std::string::npos) << saver;

@@ -536,9 +536,10 @@ TEST(RecorderStandardOutput, IsNotWrittenWhenTheOutputIsNamed) {
 TEST(RecorderStandardDescriptors, ClosedOnesAreNullAndTheGifComesOutWhole) {
   const test::TempDir temp{"closed-descriptors"};
   const fs::path gif = fs::path{temp.Path()} / "out.gif";
-  for (const std::string& closing : {"2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
+  for (const char* closing : {"2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
     const auto result = RunProgram(
-        "/bin/sh", {"-c", R"(exec "$0" --frames=3 "$1" )" + closing, kRecorder, gif.string()});
+        "/bin/sh",
+        {"-c", std::string{R"(exec "$0" --frames=3 "$1" )"} + closing, kRecorder, gif.string()});
     EXPECT_EQ(result.ExitCode, 0) << closing;
     EXPECT_EQ(test::ReadGif(gif.string()).Frames.size(), 3U) << closing;
     fs::remove(gif);

@@ -86,6 +86,60 @@ def start_weston(scale=1):
     raise RuntimeError("weston did not start")
 
 
+def as_user():
+    """The command prefix that runs a program as an ordinary user: sway refuses root, so as
+    root, the user nobody (through setpriv); else nothing."""
+    if os.geteuid() != 0:
+        return []
+    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def start_sway(outputs):
+    """A headless sway (pixman, no input devices) in a runtime folder of its own, as as_user(),
+    with one output per (width, height, scale) of `outputs`, and velmira's window floating at
+    its own size on the last of them: the server, the environment a client needs, and the
+    folder, for stop."""
+    runtime = tempfile.mkdtemp(prefix="velmira-measure-sway-")
+    os.chmod(runtime, 0o755)
+    run = os.path.join(runtime, "run")
+    os.mkdir(run, 0o700)
+    if os.geteuid() == 0:
+        import pwd
+        nobody = pwd.getpwnam("nobody")
+        os.chown(run, nobody.pw_uid, nobody.pw_gid)
+    config = os.path.join(runtime, "sway.config")
+    with open(config, "w") as f:
+        width, height, scale = outputs[0]
+        f.write(f"output HEADLESS-1 resolution {width}x{height} scale {scale}\n"
+                "xwayland disable\n"
+                "for_window [app_id=\"org.velmira.velmira\"] floating enable, "
+                f"move container to output HEADLESS-{len(outputs)}\n")
+    os.chmod(config, 0o644)
+    env = {"XDG_RUNTIME_DIR": run, "HOME": run, "PATH": "/usr/bin:/bin",
+           "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+    server = subprocess.Popen(as_user() + ["env", "-i"] + [f"{k}={v}" for k, v in env.items()] +
+                              ["sway", "-c", config], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    _running[("server", server.pid)] = lambda: _end(server, runtime)
+    for _ in range(2000):
+        names = os.listdir(run)
+        ipc = [n for n in names if n.startswith("sway-ipc.")]
+        if "wayland-1" in names and ipc:
+            client = {"XDG_RUNTIME_DIR": run, "WAYLAND_DISPLAY": "wayland-1",
+                      "SWAYSOCK": os.path.join(run, ipc[0])}
+            for i, (width, height, scale) in enumerate(outputs[1:], start=2):
+                for command in ("create_output",
+                                f"output HEADLESS-{i} resolution {width}x{height} scale {scale}"):
+                    subprocess.run(as_user() + ["env", "-i"] +
+                                   [f"{k}={v}" for k, v in client.items()] + ["swaymsg", command],
+                                   check=True, stdout=subprocess.DEVNULL)
+            return server, client, runtime
+        if server.poll() is not None:
+            break
+        time.sleep(0.01)
+    raise RuntimeError("sway did not start")
+
+
 def _end(server, runtime=None):
     server.terminate()
     try:

@@ -33,6 +33,8 @@ std::optional<TWindowOption> ParseWindowOption(std::span<const std::string_view>
   }
   constexpr std::string_view kWindowId = "window-id";
   if (name == "root") return TWindowOption{1, TCL::TTarget::SaverWindow};
+  if (name == "overlay") return TWindowOption{1, TCL::TTarget::Overlay};
+  if (name == "background") return TWindowOption{1, TCL::TTarget::Background};
   std::string_view id;
   std::size_t used = 1;
   if (name == kWindowId) {
@@ -147,7 +149,7 @@ void AppendWrapped(std::string& text, std::string_view paragraph) {
 
 std::string UsageText(std::string_view how_to_end, bool saver_options) {
   std::string text = "usage: velmira [--help | --version]\n";
-  if (saver_options) text += "       velmira --root | --window-id ID\n";
+  if (saver_options) text += "       velmira --root | --window-id ID | --overlay | --background\n";
   std::string paragraph =
       "Shows a rotating star field in a window, with the measured frame rate in its title. "
       "Hold the left mouse button on the stars to see the number of points drawn and the "
@@ -160,7 +162,10 @@ std::string UsageText(std::string_view how_to_end, bool saver_options) {
         "  --root          the window in XSCREENSAVER_WINDOW, else the root window\n"
         "  --window-id ID  the window ID (decimal, or hexadecimal after 0x)\n"
         "Where both are given, the later one counts. Each may also be given with one dash\n"
-        "(-root, -window-id ID), as xscreensaver's own hacks take them.\n";
+        "(-root, -window-id ID), as xscreensaver's own hacks take them.\n"
+        "On Wayland, with the layer shell (sway, KWin), every output shows a field:\n"
+        "  --overlay       over everything, until a key, a button or the pointer moves\n"
+        "  --background    below the windows, until SIGTERM\n";
   }
   return text;
 }

@@ -31,12 +31,8 @@ void Done(void* data, wl_callback* callback, std::uint32_t /*serial*/) {
 }
 constexpr wl_callback_listener kDoneListener{&Done};
 
-void NoGeometry(void* /*data*/, wl_output* /*output*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                std::int32_t /*width_mm*/, std::int32_t /*height_mm*/, std::int32_t /*subpixel*/,
-                const char* /*make*/, const char* /*model*/, std::int32_t /*transform*/) {}
 void NoMode(void* /*data*/, wl_output* /*output*/, std::uint32_t /*flags*/, std::int32_t /*width*/,
             std::int32_t /*height*/, std::int32_t /*refresh*/) {}
-void NoDone(void* /*data*/, wl_output* /*output*/) {}
 void NoText(void* /*data*/, wl_output* /*output*/, const char* /*text*/) {}
 
 bool Set(const char* value) {
@@ -127,6 +123,8 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t
              self->fractional_ == nullptr) {
     self->fractional_ = Bind<wp_fractional_scale_manager_v1>(
         registry, name, &wp_fractional_scale_manager_v1_interface, 1);
+  } else {
+    self->others_.push_back({name, std::string{kind}, version});
   }
 }
 
@@ -137,13 +135,30 @@ void TWaylandConnection::AddOutput(std::uint32_t name, std::uint32_t version) {
       Bind<wl_output>(registry_, name, &wl_output_interface, std::min(version, kOutputVersion));
   if (output->Output == nullptr) return;
   static constexpr wl_output_listener kOutputListener{
-      &NoGeometry, &NoMode, &NoDone, &TWaylandConnection::OutputScale, &NoText, &NoText};
+      &TWaylandConnection::OutputGeometry, &NoMode, &TWaylandConnection::OutputDone,
+      &TWaylandConnection::OutputScale,    &NoText, &NoText};
   wl_output_add_listener(output->Output, &kOutputListener, output.get());
+  // Before version 2 there is no done event: what it says is all there is.
+  output->Done = wl_output_get_version(output->Output) < WL_OUTPUT_DONE_SINCE_VERSION;
   outputs_.push_back(std::move(output));
 }
 
 void TWaylandConnection::OutputScale(void* data, wl_output* /*output*/, std::int32_t factor) {
   static_cast<TOutput*>(data)->Scale = factor;
+}
+
+void TWaylandConnection::OutputGeometry(void* data, wl_output* /*output*/, std::int32_t x,
+                                        std::int32_t y, std::int32_t /*width_mm*/,
+                                        std::int32_t /*height_mm*/, std::int32_t /*subpixel*/,
+                                        const char* /*make*/, const char* /*model*/,
+                                        std::int32_t /*transform*/) {
+  auto* output = static_cast<TOutput*>(data);
+  output->X = x;
+  output->Y = y;
+}
+
+void TWaylandConnection::OutputDone(void* data, wl_output* /*output*/) {
+  static_cast<TOutput*>(data)->Done = true;
 }
 
 void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std::uint32_t name) {
@@ -155,6 +170,7 @@ void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std
     wl_output_destroy((*gone)->Output);
     self->outputs_.erase(gone);
   }
+  std::erase_if(self->others_, [name](const TGlobal& global) { return global.Name == name; });
 }
 
 void TWaylandConnection::DropSeat() {
