@@ -25,7 +25,7 @@ def check(ok, what):
 
 
 def servers_with(mark):
-    """The X servers whose environment holds `mark`."""
+    """The X servers whose environment holds a variable that starts with `mark`."""
     found = []
     for entry in os.listdir("/proc"):
         try:
@@ -35,7 +35,7 @@ def servers_with(mark):
                 name = f.read().strip()
         except OSError:
             continue
-        if name == "Xvfb" and mark.encode() in environment:
+        if name == "Xvfb" and any(v.startswith(mark.encode()) for v in environment):
             found.append(int(entry))
     return found
 
@@ -47,51 +47,58 @@ def gone(mark, seconds=5):
     return not servers_with(mark)
 
 
-shutil.rmtree(SCRATCH, ignore_errors=True)
-build = os.path.join(SCRATCH, "build")
-os.makedirs(os.path.join(build, "app"))
-os.symlink(os.path.join(BUILD, "bench"), os.path.join(build, "bench"))
-velmira = os.path.join(build, "app", "velmira")
-with open(velmira, "w") as f:
-    f.write(f'#!/bin/sh\ncase "$*" in *--root*) exec "{BUILD}/app/velmira" "$@" ;; esac\nexit 3\n')
-os.chmod(velmira, 0o755)
-command = [sys.executable, os.path.join(SOURCE, "scripts", "measure-saver"), "--build", build,
-           "--warmup", "1"]
+def main():
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+    build = os.path.join(SCRATCH, "build")
+    os.makedirs(os.path.join(build, "app"))
+    os.symlink(os.path.join(BUILD, "bench"), os.path.join(build, "bench"))
+    velmira = os.path.join(build, "app", "velmira")
+    with open(velmira, "w") as f:
+        f.write(f'#!/bin/sh\ncase "$*" in *--root*) exec "{BUILD}/app/velmira" "$@" ;; esac\n'
+                "exit 3\n")
+    os.chmod(velmira, 0o755)
+    command = [sys.executable, os.path.join(SOURCE, "scripts", "measure-saver"), "--build", build,
+               "--warmup", "1"]
 
-mark = f"VELMIRA_MEASURE_CHECK={os.getpid()}-early"
-run = subprocess.run(command + ["--seconds", "2"], capture_output=True, text=True, timeout=60,
-                     env=dict(os.environ, VELMIRA_MEASURE_CHECK=mark.split("=")[1]))
-print(run.stdout, run.stderr, sep="")
-check(run.returncode == 0, f"measure-saver ended with {run.returncode}")
-# The table's rows: a name, a screen and nine figures.
-rows = {cells[0]: cells for cells in (line.split() for line in run.stdout.splitlines())
-        if len(cells) == 11 and "x" in cells[1]}
-check(rows.get("window!", [])[2:-1] == ["-"] * 8 and rows.get("window!", [""])[-1] == "3",
-      "the window's row is not marked, without figures and with its code")
-check("window! ended before the measurement did, with exit code 3" in run.stdout,
-      "no line says the window ended early")
-check(len(rows.get("hack-1080p", [])) == 11 and "-" not in rows.get("hack-1080p", []),
-      "the hack that ran was not measured")
-check(gone(mark), "an X server of the run is still running")
+    mark = f"VELMIRA_MEASURE_CHECK={os.getpid()}-early"
+    run = subprocess.run(command + ["--seconds", "2"], capture_output=True, text=True, timeout=60,
+                         env=dict(os.environ, VELMIRA_MEASURE_CHECK=mark.split("=")[1]))
+    print(run.stdout, run.stderr, sep="")
+    check(run.returncode == 0, f"measure-saver ended with {run.returncode}")
+    # The table's rows: a name, a screen and nine figures.
+    rows = {cells[0]: cells for cells in (line.split() for line in run.stdout.splitlines())
+            if len(cells) == 11 and "x" in cells[1]}
+    check(rows.get("window!", [])[2:-1] == ["-"] * 8 and rows.get("window!", [""])[-1] == "3",
+          "the window's row is not marked, without figures and with its code")
+    check("window! ended before the measurement did, with exit code 3" in run.stdout,
+          "no line says the window ended early")
+    check(len(rows.get("hack-1080p", [])) == 11 and "-" not in rows.get("hack-1080p", []),
+          "the hack that ran was not measured")
+    check(gone(mark), "an X server of the run is still running")
 
-mark = f"VELMIRA_MEASURE_CHECK={os.getpid()}-term"
-measurement = subprocess.Popen(command + ["--seconds", "60"], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL,
-                               env=dict(os.environ, VELMIRA_MEASURE_CHECK=mark.split("=")[1]))
-end = time.monotonic() + 20
-while len(servers_with(mark)) < 3 and time.monotonic() < end:
-    time.sleep(0.05)
-check(len(servers_with(mark)) == 3, "the run did not start its three X servers")
-measurement.send_signal(signal.SIGTERM)
+    mark = f"VELMIRA_MEASURE_CHECK={os.getpid()}-term"
+    measurement = subprocess.Popen(command + ["--seconds", "60"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL,
+                                   env=dict(os.environ, VELMIRA_MEASURE_CHECK=mark.split("=")[1]))
+    end = time.monotonic() + 20
+    while len(servers_with(mark)) < 3 and time.monotonic() < end:
+        time.sleep(0.05)
+    check(len(servers_with(mark)) == 3, "the run did not start its three X servers")
+    measurement.send_signal(signal.SIGTERM)
+    try:
+        code = measurement.wait(15)
+    except subprocess.TimeoutExpired:
+        measurement.kill()
+        code = measurement.wait()
+    check(code == 128 + signal.SIGTERM, f"on SIGTERM measure-saver ended with {code}")
+    check(gone(mark), "an X server of the run ended by SIGTERM is still running")
+
+
 try:
-    code = measurement.wait(15)
-except subprocess.TimeoutExpired:
-    measurement.kill()
-    code = measurement.wait()
-check(code == 128 + signal.SIGTERM, f"on SIGTERM measure-saver ended with {code}")
-check(gone(mark), "an X server of the run ended by SIGTERM is still running")
-for pid in servers_with(f"VELMIRA_MEASURE_CHECK={os.getpid()}"):
-    os.kill(pid, signal.SIGKILL)
-
-shutil.rmtree(SCRATCH, ignore_errors=True)
+    main()
+finally:
+    # Whatever a failing run left, ended here.
+    for pid in servers_with(f"VELMIRA_MEASURE_CHECK={os.getpid()}-"):
+        os.kill(pid, signal.SIGKILL)
+    shutil.rmtree(SCRATCH, ignore_errors=True)
 sys.exit(1 if failures else 0)
