@@ -380,7 +380,8 @@ TEST_F(SwayLayerTest, OverlayFollowsOutputsThatComeAndGo) {
   const pid_t velmira = StartVelmira("--overlay");
   ASSERT_GT(velmira, 0);
   ASSERT_TRUE(WaitForSurfaces(*sway_, "velmira.log", 2, 3)) << Made(Log());
-  const TLayerSurface* on_two = OfSize(LayerSurfaces(Log()), 2560, 1600);
+  const auto first = LayerSurfaces(Log());
+  const TLayerSurface* on_two = OfSize(first, 2560, 1600);
   ASSERT_NE(on_two, nullptr) << Made(Log());
   const std::uint32_t two = on_two->Output;
 
@@ -404,7 +405,8 @@ TEST_F(SwayLayerTest, OverlayFollowsOutputsThatComeAndGo) {
   const int before = OfSize(LayerSurfaces(Log()), 800, 600)->Buffers;
   ASSERT_TRUE(sway_->SwayCommand("output WL-1 scale 2"));
   ASSERT_TRUE(WaitUntil(10s, [&] {
-    const TLayerSurface* s = OfSize(LayerSurfaces(Log()), 800, 600);
+    const auto surfaces = LayerSurfaces(Log());
+    const TLayerSurface* s = OfSize(surfaces, 800, 600);
     return s != nullptr && s->BufferScale == 2 && s->Buffers > before + 3;
   })) << Made(Log());
   ASSERT_TRUE(WaitForSurfaces(*sway_, "velmira.log", 2, 3));
