@@ -109,11 +109,12 @@ int StartRecorder(const std::vector<std::string>& args, StandardOutput out,
   ignore.sa_handler = SIG_IGN;
   struct sigaction before {};
   ::sigaction(SIGPIPE, &ignore, &before);
-  std::vector<char*> argv{const_cast<char*>(kRecorder.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  std::vector<std::string> command = test::CommandFor(kRecorder, args);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, kRecorder.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) {
     pid = -1;
   }
   ::sigaction(SIGPIPE, &before, nullptr);
@@ -615,10 +616,11 @@ int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>&
         (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
       ::_exit(kCannotBecomeUser);
     }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<std::string> command = test::CommandFor(program, args);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(98);
   }
   ::close(err_fd);
