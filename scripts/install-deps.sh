@@ -86,13 +86,16 @@ for arch in "${missing_sysroots[@]}"; do
   work=$(mktemp -d)
   touch "$work/status"
   only=(-o "APT::Architecture=$arch" -o "APT::Architectures=$arch" -o "Dir::State::status=$work/status")
-  apt-get install -s --no-install-recommends "${only[@]}" libc6-dev "${cross_libraries[@]}" |
+  apt-get install -s --no-install-recommends "${only[@]}" libc6-dev wayland-protocols \
+    "${cross_libraries[@]}" |
     awk '/^Inst / { gsub(/[()]/, "", $3); print $2 "=" $3 }' >"$work/list"
   (cd "$work" && apt-get download -qq "${only[@]}" $(cat list) 2>/dev/null)
   root="/opt/velmira-sysroots/$arch"
   "${sudo[@]}" rm -rf "$root"
   "${sudo[@]}" mkdir -p "$root"
   for deb in "$work"/*.deb; do "${sudo[@]}" dpkg-deb -x "$deb" "$root"; done
+  # The build runs the machine's wayland-scanner, of the same version, wherever it is named.
+  "${sudo[@]}" ln -sf /usr/bin/wayland-scanner "$root/usr/bin/wayland-scanner"
   "${sudo[@]}" touch "$root/.complete"
   rm -rf "$work"
 done
