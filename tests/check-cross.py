@@ -5,7 +5,7 @@
 # several start times (one across midnight); velmira's window on a private Xvfb with its rate
 # title, its margin and its grey stars; with --wayland, the same program on a headless weston.
 # Nothing is timed: under an emulator only what is exact is looked at.
-# usage: check-cross.py EMULATOR BUILD NATIVE_BUILD SCRATCH [--wayland]
+# usage: check-cross.py EMULATOR BUILD NATIVE_BUILD SCRATCH [--wayland] [--no-x11]
 #   EMULATOR: the command that runs the architecture's programs (qemu-aarch64-static, say)
 import os
 import re
@@ -24,6 +24,7 @@ RATE = re.compile(r"^Velmira \([0-9]+\.[0-9] fps\) 3\.1415926536$")
 emulator = shlex.split(sys.argv[1])
 build, native, scratch = sys.argv[2:5]
 wayland = "--wayland" in sys.argv[5:]
+x11 = "--no-x11" not in sys.argv[5:]
 failures = []
 
 
@@ -217,7 +218,8 @@ def on_wayland():
 shutil.rmtree(scratch, ignore_errors=True)
 os.makedirs(scratch)
 recordings()
-on_x11()
+if x11:
+    on_x11()
 if wayland:
     on_wayland()
 if failures:
