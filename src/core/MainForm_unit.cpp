@@ -63,16 +63,7 @@ void TMainForm::FormCreate() {
   // Masks every floating-point exception, so arithmetic never traps, and clears the flags.
   std::fesetenv(FE_DFL_ENV);
   std::feclearexcept(FE_ALL_EXCEPT);
-#if defined(__i386__) && !defined(__SSE2_MATH__)
-  // The x87 unit (32-bit x86 without SSE2, as Debian's i386 builds) keeps 64 bits of mantissa
-  // in its registers, so a sum or product rounds once where a double's rounds at each step,
-  // and a star may land a pixel away. Set to round to a double's 53 bits, every operation
-  // gives the very value it gives in SSE registers on x86-64 and on every other processor.
-  unsigned short control = 0;
-  __asm__ volatile("fnstcw %0" : "=m"(control));
-  control = static_cast<unsigned short>((control & ~0x300U) | 0x200U);
-  __asm__ volatile("fldcw %0" : : "m"(control));
-#endif
+  RoundToDoubles();
 }
 
 void TMainForm::RenderTimerTimer() {
