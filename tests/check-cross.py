@@ -22,7 +22,7 @@ MARGIN = (0xF0, 0xF0, 0xF0)
 RATE = re.compile(r"^Velmira \([0-9]+\.[0-9] fps\) 3\.1415926536$")
 
 emulator = shlex.split(sys.argv[1])
-build, native, scratch = sys.argv[2:5]
+build, native, scratch = (os.path.abspath(path) for path in sys.argv[2:5])
 wayland = "--wayland" in sys.argv[5:]
 x11 = "--no-x11" not in sys.argv[5:]
 failures = []
@@ -167,14 +167,17 @@ def on_wayland():
                   "animation=none\nclose-animation=none\nstartup-animation=none\n")
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="velmira-cross")
     env.pop("DISPLAY", None)
+    weston_log = open(os.path.join(scratch, "weston.log"), "w")
     weston = subprocess.Popen(["weston", "--backend=headless-backend.so", "--use-pixman",
                                "--socket=velmira-cross", "--config=" + runtime + "/weston.ini",
                                "--width=800", "--height=600", "--debug"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              stdout=weston_log, stderr=subprocess.STDOUT)
     program = None
     try:
         if not wait_for(lambda: os.path.exists(os.path.join(runtime, "velmira-cross")), 30,
                         "weston socket"):
+            with open(os.path.join(scratch, "weston.log")) as log:
+                print(log.read(), file=sys.stderr)
             return
         log = open(os.path.join(scratch, "velmira-wayland.log"), "w")
         program = subprocess.Popen(emulator + [f"{build}/app/velmira"], env=env, stdout=log,
