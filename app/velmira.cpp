@@ -29,9 +29,11 @@ void Say(std::string_view what) {
   std::fprintf(stderr, "velmira: %.*s\n", static_cast<int>(what.size()), what.data());
 }
 
-velmira::TEnding RunLive(velmira::TLiveBackEnd& back_end) {
+// A back end that runs the loop itself: the shell's, waiting in the back end.
+template <class TBackEnd>
+velmira::TEnding RunLive(TBackEnd& back_end) {
   velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
-  return application.Run();
+  return application.Run(back_end);
 }
 
 // The star field on the window a screen saver gives; it ends as a hack is expected to: by the

@@ -67,7 +67,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   velmira::TWin32Application back_end{GetModuleHandleW(nullptr), std::move(source)};
   velmira::TLiveApplication application{back_end, velmira::UserNumberFormat()};
-  const velmira::TEnding ending = application.Run();
+  const velmira::TEnding ending = application.Run(back_end);
   if (!ending.Failure.empty())
     return Written(TStream::Error, "velmira: " + ending.Failure + "\n", 1);
   return ending.Code;

@@ -5,9 +5,10 @@
 # takes; with --test, also what the test suite and the package checks use; with --measure, also
 # what scripts/measure-live compares against; with --lint, clang-format and clang-tidy; with
 # --web, what building the page with emscripten, its tests under node and in headless Chromium
-# and Firefox ESR, and scripts/measure-web use; with --cross, Debian's cross compilers, the
-# libraries velmira, velmira-record and their unit tests link for each architecture of
-# cmake/cross-architectures, and qemu-user to run them here.
+# and Firefox ESR, and scripts/measure-web use; with --npm, npm, for scripts/lint --web where
+# Node came without it; with --cross, Debian's cross compilers, the libraries velmira,
+# velmira-record and their unit tests link for each architecture of cmake/cross-architectures,
+# and qemu-user to run them here.
 set -euo pipefail
 
 packages=(
@@ -54,7 +55,8 @@ for group in "$@"; do
         for library in "${cross_libraries[@]}"; do packages+=("$library:$arch"); done
       done < <(grep -v '^#' "$(dirname "$0")/../cmake/cross-architectures")
       packages+=(qemu-user-static) ;;
-    *) echo "usage: install-deps.sh [--windows] [--test] [--measure] [--lint] [--web] [--cross]" >&2; exit 2 ;;
+    --npm) packages+=(npm) ;;
+    *) echo "usage: install-deps.sh [--windows] [--test] [--measure] [--lint] [--web] [--npm] [--cross]" >&2; exit 2 ;;
   esac
 done
 

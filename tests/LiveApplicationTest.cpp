@@ -31,8 +31,13 @@ TClockTime CreepingNow() {
   g_now += milliseconds{1};
   return g_now;
 }
+class TCreepingClock final : public TLiveClock {
+ public:
+  TClockTime Now() const override { return CreepingNow(); }
+  std::uint32_t TimeOfDayUtcMs() const override { return 0; }
+};
 
-class ScriptedBackEnd final : public TLiveBackEnd {
+class ScriptedBackEnd final : public TLiveBackEnd, public TLiveWait {
  public:
   TOutcome Connect() override {
     return connect_fails ? TOutcome::Failed("no display") : TOutcome::Ok();
@@ -47,9 +52,11 @@ class ScriptedBackEnd final : public TLiveBackEnd {
     if (waits == fail_at_wait) loop_->Fail("the connection was lost");
     if (until && *until > g_now) g_now = *until;
   }
-  bool ShowCaption(const std::string& /*caption*/) override { return true; }
-  bool Present(const TForm& /*form*/, const TFrameDamage& /*damage*/) override { return true; }
-  std::string FailureText() const override { return {}; }
+  TOutcome ShowCaption(const std::string& /*caption*/) override { return TOutcome::Ok(); }
+  TOutcome Present(const TForm& /*form*/, const TFrameDamage& /*damage*/) override {
+    return TOutcome::Ok();
+  }
+  const TLiveClock& Clock() const override { return clock_; }
 
   bool connect_fails = false;
   bool show_fails = false;
@@ -59,14 +66,15 @@ class ScriptedBackEnd final : public TLiveBackEnd {
 
  private:
   TLiveLoop* loop_ = nullptr;
+  TCreepingClock clock_;
 };
 
 TEST(LiveApplication, EachFailureLeavesAsTheEndingItMeans) {
   {
     ScriptedBackEnd back_end;
     back_end.connect_fails = true;
-    TLiveApplication app{back_end, TNumberFormat{}, CreepingNow};
-    const TEnding ending = app.Run(milliseconds{500});
+    TLiveApplication app{back_end, TNumberFormat{}};
+    const TEnding ending = app.Run(back_end, milliseconds{500});
     EXPECT_TRUE(ending.Unreachable) << "another window system may be tried";
     EXPECT_EQ(ending.Failure, "no display");
     EXPECT_EQ(back_end.waits, 0);
@@ -74,8 +82,8 @@ TEST(LiveApplication, EachFailureLeavesAsTheEndingItMeans) {
   {
     ScriptedBackEnd back_end;
     back_end.show_fails = true;
-    TLiveApplication app{back_end, TNumberFormat{}, CreepingNow};
-    const TEnding ending = app.Run(milliseconds{500});
+    TLiveApplication app{back_end, TNumberFormat{}};
+    const TEnding ending = app.Run(back_end, milliseconds{500});
     EXPECT_FALSE(ending.Unreachable);
     EXPECT_EQ(ending.Code, 1);
     EXPECT_EQ(ending.Failure, "cannot make the window");
@@ -84,8 +92,8 @@ TEST(LiveApplication, EachFailureLeavesAsTheEndingItMeans) {
   {
     ScriptedBackEnd back_end;
     back_end.fail_at_wait = 3;
-    TLiveApplication app{back_end, TNumberFormat{}, CreepingNow};
-    const TEnding ending = app.Run(milliseconds{10'000});
+    TLiveApplication app{back_end, TNumberFormat{}};
+    const TEnding ending = app.Run(back_end, milliseconds{10'000});
     EXPECT_FALSE(ending.Unreachable);
     EXPECT_EQ(ending.Code, 1);
     EXPECT_EQ(ending.Failure, "the connection was lost");
@@ -93,8 +101,8 @@ TEST(LiveApplication, EachFailureLeavesAsTheEndingItMeans) {
   }
   {
     ScriptedBackEnd back_end;
-    TLiveApplication app{back_end, TNumberFormat{}, CreepingNow};
-    const TEnding ending = app.Run(milliseconds{500});
+    TLiveApplication app{back_end, TNumberFormat{}};
+    const TEnding ending = app.Run(back_end, milliseconds{500});
     EXPECT_EQ(ending.Code, 0);
     EXPECT_TRUE(ending.Failure.empty());
     EXPECT_GT(app.MainForm().PointCount, 0);
@@ -105,7 +113,7 @@ TEST(LiveApplication, ACopySetApartByItsBackEndMixesThatIntoItsSeed) {
   for (const std::uint64_t salt : {std::uint64_t{0}, std::uint64_t{0x2A00007}}) {
     ScriptedBackEnd back_end;
     back_end.salt = salt;
-    TLiveApplication app{back_end, TNumberFormat{}, CreepingNow};
+    TLiveApplication app{back_end, TNumberFormat{}};
     ASSERT_FALSE(app.Open().Unreachable);
     EXPECT_EQ(app.RunTime().Random.SeedMix, SeedMixOf(salt));
     EXPECT_EQ(app.RunTime().Random.SeedMix != 0, salt != 0);
@@ -128,7 +136,7 @@ TEST(LiveApplication, TheFrameDelayHookSlowsEachFrameByItsMillisecondsAndNothing
                           Setting{"12ms", 0}, Setting{"", 0}}) {
     SetVariable("VELMIRA_TEST_FRAME_DELAY_MS", s.Value);
     ScriptedBackEnd back_end;
-    TLiveApplication app{back_end, TNumberFormat{}, CreepingNow};
+    TLiveApplication app{back_end, TNumberFormat{}};
     SetVariable("VELMIRA_TEST_FRAME_DELAY_MS", nullptr);  // read once, when made
     ASSERT_FALSE(app.Open().Unreachable);
     const std::int64_t points = app.MainForm().PointCount;

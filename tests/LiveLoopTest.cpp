@@ -17,13 +17,17 @@ namespace {
 using std::chrono::milliseconds;
 
 TClockTime g_now;
-TClockTime FakeNow() {
-  return g_now;
-}
+// The loop's time is g_now, which the test and the scripted wait move.
+class TFakeClock final : public TLiveClock {
+ public:
+  TClockTime Now() const override { return g_now; }
+  std::uint32_t TimeOfDayUtcMs() const override { return 0; }
+};
+const TFakeClock kFakeClock;
 
 // Sleeping moves the clock to the deadline, plus whatever stall the test asks for; each wait
 // may first run one scripted event.
-class ScriptedWindow final : public TLiveWindow {
+class ScriptedWindow final : public TLiveView, public TLiveWait {
  public:
   struct Shown {
     bool Everything = false;
@@ -46,15 +50,14 @@ class ScriptedWindow final : public TLiveWindow {
     g_now += stall;
     stall = {};
   }
-  bool ShowCaption(const std::string& caption) override {
+  TOutcome ShowCaption(const std::string& caption) override {
     captions.push_back(caption);
-    return !refuse_caption;
+    return refuse_caption ? TOutcome::Failed("refused") : TOutcome::Ok();
   }
-  bool Present(const TForm& /*form*/, const TFrameDamage& damage) override {
+  TOutcome Present(const TForm& /*form*/, const TFrameDamage& damage) override {
     shown.push_back({damage.Everything(), damage.Pixels(0).size()});
-    return !fail;
+    return fail ? TOutcome::Failed("refused") : TOutcome::Ok();
   }
-  std::string FailureText() const override { return "refused"; }
   void Report(std::string_view line) override { reports.emplace_back(line); }
 
   std::vector<std::function<void()>> events;  // an empty one: just sleep
@@ -88,11 +91,11 @@ class LiveLoopTest : public ::testing::Test {
   TTimer frame_{form_};
   int frames_ = 0;
   ScriptedWindow window_;
-  TLiveLoop loop_{form_, window_, FakeNow};
+  TLiveLoop loop_{form_, window_, kFakeClock};
 };
 
 TEST_F(LiveLoopTest, TicksOnAbsoluteDeadlinesAndShowsEachFrameOnce) {
-  EXPECT_EQ(loop_.Run(milliseconds{1000}), 0);
+  EXPECT_EQ(loop_.Run(window_, milliseconds{1000}), 0);
   EXPECT_EQ(frames_, 20);
   ASSERT_EQ(window_.shown.size(), 21U) << "the whole window first, then one present a frame";
   EXPECT_TRUE(window_.shown[0].Everything);
@@ -107,7 +110,7 @@ TEST_F(LiveLoopTest, TicksOnAbsoluteDeadlinesAndShowsEachFrameOnce) {
 
 TEST_F(LiveLoopTest, AStallDeliversOneLateTickAndKeepsTheGrid) {
   window_.stall = milliseconds{730};  // the first sleep wakes at 780 ms, not 50
-  loop_.Run(milliseconds{1000});
+  loop_.Run(window_, milliseconds{1000});
   // The late tick once at 780, then 800, 850, ..., 1000: no burst, no drift.
   EXPECT_EQ(frames_, 1 + 5);
 }
@@ -139,7 +142,7 @@ TEST_F(LiveLoopTest, EventsRepaintOrQuitAndNothingIsShownWhenNothingChanged) {
                     {},
                     [this] { loop_.Quit(3); },
                     [] { ADD_FAILURE() << "a wait after the loop was asked to quit"; }};
-  EXPECT_EQ(loop_.Run(), 3);
+  EXPECT_EQ(loop_.Run(window_), 3);
   EXPECT_EQ(frames_, 1);
   ASSERT_EQ(window_.shown.size(), 3U);
   EXPECT_TRUE(window_.shown[1].Everything) << "an expose shows the whole window at once";
@@ -181,9 +184,9 @@ TEST_F(LiveLoopTest, TheFirstReasonToEndStandsWhateverComesAfterItInTheSameWait)
                   1, "lost"},
        }) {
     ScriptedWindow window;
-    TLiveLoop loop{form_, window, FakeNow};
+    TLiveLoop loop{form_, window, kFakeClock};
     window.events = {[&] { e.Events(loop); }};
-    EXPECT_EQ(loop.Run(), e.Code) << e.Name;
+    EXPECT_EQ(loop.Run(window), e.Code) << e.Name;
     EXPECT_EQ(loop.Failure(), e.Failure) << e.Name;
     EXPECT_TRUE(loop.Quitting()) << e.Name;
   }
@@ -191,7 +194,7 @@ TEST_F(LiveLoopTest, TheFirstReasonToEndStandsWhateverComesAfterItInTheSameWait)
 
 TEST_F(LiveLoopTest, ARefusedTitleIsReportedOnceAndTheNextTitlesAreStillTried) {
   window_.refuse_caption = true;
-  loop_.Run(milliseconds{200});
+  loop_.Run(window_, milliseconds{200});
   EXPECT_EQ(frames_, 4);
   EXPECT_EQ(window_.captions.back(), "frame 4") << "every new title is tried";
   EXPECT_EQ(window_.reports,
@@ -210,7 +213,7 @@ TEST_F(LiveLoopTest, FramesSlowerThanTheirIntervalStillLetTheWaitInBetweenEveryT
     }
   };
   window_.events = {{}, {}, {}, {}, {}, [this] { loop_.Quit(5); }};
-  EXPECT_EQ(loop_.Run(milliseconds{10'000}), 5) << "the quit got in between frames";
+  EXPECT_EQ(loop_.Run(window_, milliseconds{10'000}), 5) << "the quit got in between frames";
   // Five waits that each let a frame in (the first at 50 ms, then one late frame each time),
   // and the sixth ended it: no burst made up the frames the slow ones overran.
   EXPECT_EQ(frames_, 5);
@@ -228,7 +231,7 @@ TEST_F(LiveLoopTest, SlowFramesKeepTheRateThatFitsAndDropTheRest) {
     g_now += milliseconds{120};
     if (++window_.ticks_since_wait > 1) frame_.Enabled = false;  // a loop that never waits
   };
-  loop_.Run(milliseconds{1200});
+  loop_.Run(window_, milliseconds{1200});
   // A frame at 50 ms, then one at each turn, 120 ms apart: 50, 170, ..., 1130; the 100 ms
   // timer once in each turn from 170 on, never twice in one.
   EXPECT_EQ(frames_, 10);
@@ -237,9 +240,7 @@ TEST_F(LiveLoopTest, SlowFramesKeepTheRateThatFitsAndDropTheRest) {
 }
 
 TEST_F(LiveLoopTest, ALoopSteppedFromOutsideTicksOnceForEachLateWake) {
-  TLiveLoop driven{form_, static_cast<TLiveView&>(window_), FakeNow};
-  EXPECT_EQ(driven.Run(), 0) << "nothing to wait on";
-  EXPECT_EQ(window_.waits, 0);
+  TLiveLoop driven{form_, window_, kFakeClock};
   driven.Start();
   // Woken once a second, as a browser wakes a hidden page's timers: one frame each time.
   for (int i = 0; i < 3; ++i) {
@@ -254,6 +255,7 @@ TEST_F(LiveLoopTest, ALoopSteppedFromOutsideTicksOnceForEachLateWake) {
   driven.Step();
   EXPECT_EQ(frames_, 4);
   EXPECT_EQ(window_.captions.back(), "frame 4");
+  EXPECT_EQ(window_.waits, 0) << "a stepped loop never waits";
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ TEST(ShellQuote, EscapesWhatATerminalWouldObeyAndKeepsTheRest) {
   }
 }
 
-// What a shell makes of the quoted text is the text itself, whatever bytes it holds.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+// What a shell makes of the quoted text is the text itself, whatever bytes it holds (where
+// there is a shell to ask).
 TEST(ShellQuote, ReadsBackInAShellAsTheOriginal) {
   std::string every;
   for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
@@ -46,6 +48,7 @@ TEST(ShellQuote, ReadsBackInAShellAsTheOriginal) {
     EXPECT_EQ(read, text);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace velmira

@@ -92,7 +92,7 @@ class WaylandApplicationTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(WaylandApplicationTest, TheOutputShowsEveryPixelAsDrawn) {
-  const TEnding ran = app_->Run(1500ms);
+  const TEnding ran = app_->Run(back_end_, 1500ms);
   EXPECT_EQ(ran.Code, 0) << ran.Failure;
   ASSERT_TRUE(back_end_.Shown());
   EXPECT_EQ(back_end_.Shown()->DeviceWidth, 529 * Scale());
@@ -101,7 +101,7 @@ TEST_P(WaylandApplicationTest, TheOutputShowsEveryPixelAsDrawn) {
 }
 
 TEST_P(WaylandApplicationTest, FramesRefusedWhileEveryBufferIsHeldAreShownOnceOneIsFree) {
-  ASSERT_EQ(app_->Run(500ms).Code, 0);
+  ASSERT_EQ(app_->Run(back_end_, 500ms).Code, 0);
   // Frames with no wait between them: the compositor's releases are not read, so the buffers
   // run out, and a frame must be refused rather than lost.
   TMainForm& form = app_->MainForm();
@@ -110,13 +110,13 @@ TEST_P(WaylandApplicationTest, FramesRefusedWhileEveryBufferIsHeldAreShownOnceOn
     form.RenderTimerTimer();
     TFrameDamage damage;
     damage.Take(form, false);
-    if (!back_end_.Present(form, damage)) {
+    if (!back_end_.Present(form, damage).IsOk()) {
       ++refused;
       app_->Loop().Repaint();  // as the loop does after a refusal
     }
   }
   EXPECT_GE(refused, 1);
-  ASSERT_EQ(app_->Run(500ms).Code, 0);
+  ASSERT_EQ(app_->Run(back_end_, 500ms).Code, 0);
   EXPECT_EQ(Differing(), 0);
 }
 

@@ -28,7 +28,7 @@ endfunction()
 velmira_node_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
   MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp LiveLoopTest.cpp
   WindowPictureTest.cpp WindowPictureLayoutTest.cpp LiveApplicationTest.cpp ReportOnceTest.cpp
-  ScaleSettingTest.cpp)
+  ScaleSettingTest.cpp ShellQuoteTest.cpp)
 velmira_node_test(offscreen_tests OffscreenApplicationTest.cpp)
 target_link_libraries(offscreen_tests PRIVATE velmira_offscreen)
 # The fit is plain C++; the rest of the back end needs a page.
@@ -48,6 +48,6 @@ foreach(browser Chromium Firefox)
   endif()
   add_test(NAME ${name}
     COMMAND "${VELMIRA_SYSTEM_PYTHON}" "${CMAKE_CURRENT_SOURCE_DIR}/web-page-test.py"
-            --browser ${option} "${PROJECT_BINARY_DIR}/app")
+            --browser ${option} "${PROJECT_BINARY_DIR}/app" "${VELMIRA_WEB_ONE_FILE_PAGE}")
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endforeach()

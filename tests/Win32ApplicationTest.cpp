@@ -84,7 +84,7 @@ class Win32ApplicationTest : public ::testing::Test {
   void Mouse(UINT message, int x, int y, WPARAM held) {
     SendMessageW(window_, message, held, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   }
-  int Run(std::chrono::milliseconds limit) { return app_.App.Run(limit).Code; }
+  int Run(std::chrono::milliseconds limit) { return app_.App.Run(app_.BackEnd, limit).Code; }
   TMainForm& Form() { return app_.App.MainForm(); }
   const TWin32Presenter& Presenter() const { return *app_.BackEnd.Presenter(); }
 
@@ -333,7 +333,7 @@ TEST(Win32MainWindow, AFixedScaleHoldsOnEveryMonitorAndPlacesTheWindowAlike) {
   EXPECT_EQ(ClientSize(window).cx, 1058);
   EXPECT_EQ(ClientSize(window).cy, 802);
   MoveToAMonitorOf(window, 144, {1058, 802});
-  EXPECT_EQ(app.App.Run(300ms).Code, 0);
+  EXPECT_EQ(app.App.Run(app.BackEnd, 300ms).Code, 0);
   ASSERT_EQ(app.BackEnd.Presenter()->Width(), 1058);
   int stars = 0;
   EXPECT_EQ(DifferingFromTheFormAtScale(*app.BackEnd.Presenter(), app.App.MainForm(), 2, stars), 0);

@@ -100,7 +100,7 @@ TEST(Win32SaverPreview, FillsItsParentWithTheFieldShrunkAndEndsWhenTheParentGoes
   EXPECT_EQ(client.right, 152);
   EXPECT_EQ(client.bottom, 112);
 
-  EXPECT_EQ(saver.App.Run(1100ms).Code, 0);
+  EXPECT_EQ(saver.App.Run(saver.BackEnd, 1100ms).Code, 0);
   EXPECT_FALSE(saver.Ending());
   TMainForm& form = saver.App.MainForm();
   EXPECT_GE(form.PointCount, 15 * 100);
@@ -113,7 +113,7 @@ TEST(Win32SaverPreview, FillsItsParentWithTheFieldShrunkAndEndsWhenTheParentGoes
 
   DestroyWindow(host.Window());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(saver.App.Run(5s).Code, 0);
+  EXPECT_EQ(saver.App.Run(saver.BackEnd, 5s).Code, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(saver.BackEnd.Window(), nullptr);
 }
@@ -160,7 +160,7 @@ TEST_F(Win32SaverRunTest, CoversTheDesktopOnTopWithTheFieldOnEachMonitorAtAWhole
   EXPECT_NE(style & WS_POPUP, 0U);
   EXPECT_EQ(style & WS_CAPTION, 0U);
 
-  EXPECT_EQ(saver_.App.Run(1100ms).Code, 0);
+  EXPECT_EQ(saver_.App.Run(saver_.BackEnd, 1100ms).Code, 0);
   ASSERT_FALSE(saver_.Ending()) << "nothing that ends the saver happened";
   const TWin32Presenter& shown = *saver_.BackEnd.Presenter();
   const std::vector<TRect> monitors = MonitorsOn(desktop);
@@ -186,7 +186,7 @@ void RunTwoMonitors(const std::vector<TRect>& monitors, int width, int height) {
   TMainForm& left = saver.App.MainForm();
   EXPECT_NE(saver.App.RunTime().Random.SeedMix, right.RunTime().Random.SeedMix);
 
-  EXPECT_EQ(saver.App.Run(1100ms).Code, 0);
+  EXPECT_EQ(saver.App.Run(saver.BackEnd, 1100ms).Code, 0);
   ASSERT_FALSE(saver.Ending());
   // Both ran at the frame rate, in the one wait.
   EXPECT_GE(left.PointCount, 15 * 100);
@@ -235,12 +235,12 @@ TEST_F(Win32SaverRunTest, AMoveOfAFewPixelsOrNoneGoesOnAndAFurtherOneEndsIt) {
     SendAt(WM_MOUSEMOVE, p.x, p.y);
     EXPECT_FALSE(saver_.Ending()) << p.x << ", " << p.y;
   }
-  EXPECT_EQ(saver_.App.Run(200ms).Code, 0);
+  EXPECT_EQ(saver_.App.Run(saver_.BackEnd, 200ms).Code, 0);
   ASSERT_FALSE(saver_.Ending());
   SendAt(WM_MOUSEMOVE, 0, 9);
   EXPECT_TRUE(saver_.Ending());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(saver_.App.Run(5s).Code, 0);
+  EXPECT_EQ(saver_.App.Run(saver_.BackEnd, 5s).Code, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
@@ -260,11 +260,11 @@ TEST(Win32SaverRun, EndsOnAnyKeyOrButtonAndWhenItLosesActivation) {
     SaverApp<TSaverWindow> saver{new TSaverWindow{}};
     const TEnding opened = saver.App.Open();
     ASSERT_TRUE(opened.Failure.empty()) << opened.Failure;
-    EXPECT_EQ(saver.App.Run(100ms).Code, 0);
+    EXPECT_EQ(saver.App.Run(saver.BackEnd, 100ms).Code, 0);
     ASSERT_FALSE(saver.Ending()) << c.Name;
     SendMessageW(saver.BackEnd.Window(), c.Message, c.Wparam, 0);
     EXPECT_TRUE(saver.Ending()) << c.Name;
-    EXPECT_EQ(saver.App.Run(5s).Code, 0) << c.Name;
+    EXPECT_EQ(saver.App.Run(saver.BackEnd, 5s).Code, 0) << c.Name;
   }
 }
 

@@ -30,7 +30,7 @@ velmira_windows_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest
   MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp LiveLoopTest.cpp
   ScaledFieldTest.cpp SaverArgumentsTest.cpp
   WindowPictureTest.cpp WindowPictureLayoutTest.cpp LiveApplicationTest.cpp ReportOnceTest.cpp
-  ScaleSettingTest.cpp)
+  ScaleSettingTest.cpp ShellQuoteTest.cpp)
 velmira_windows_test(offscreen_tests OffscreenApplicationTest.cpp)
 target_link_libraries(offscreen_tests PRIVATE velmira_offscreen)
 velmira_windows_test(win32_tests Win32ApplicationTest.cpp Win32SaverTest.cpp)

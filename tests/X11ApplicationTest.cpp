@@ -118,7 +118,7 @@ class X11ApplicationTest : public ::testing::TestWithParam<TPath> {
     return differing;
   }
   void Run(std::chrono::milliseconds limit) {
-    const TEnding ended = running_->app.Run(limit);
+    const TEnding ended = running_->app.Run(running_->back_end, limit);
     EXPECT_EQ(ended.Code, 0) << ended.Failure;
   }
 
@@ -187,10 +187,10 @@ TEST_F(X11Application, ATakenAwayWindowReleasesTheHeldButton) {
   const auto g = observer_.Geometry(*window);
   observer_.MovePointer(g.X + 200, g.Y + 150);
   observer_.Button(1, true);
-  static_cast<void>(running.app.Run(100ms));
+  static_cast<void>(running.app.Run(running.back_end, 100ms));
   EXPECT_TRUE(running.app.MainForm().ShowPointCount);
   observer_.Unmap(*window);
-  static_cast<void>(running.app.Run(100ms));
+  static_cast<void>(running.app.Run(running.back_end, 100ms));
   EXPECT_FALSE(running.app.MainForm().ShowPointCount);
   observer_.Button(1, false);
 }
@@ -203,7 +203,7 @@ TEST_F(X11Application, WithoutAServerSaysWhichDisplay) {
       ::unsetenv("DISPLAY");
     }
     TRunning running;
-    const TEnding ended = running.app.Run();
+    const TEnding ended = running.app.Run(running.back_end);
     EXPECT_TRUE(ended.Unreachable);
     EXPECT_EQ(ended.Failure,
               display != nullptr ? "cannot open X display ':999'" : "DISPLAY is not set");
@@ -240,12 +240,12 @@ TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheVariable) {
     // Inside the surface's last pixel, and just outside it, in the margin.
     observer_.MovePointer(g.X + 519 * c.Scale + c.Scale - 1, g.Y + 100 * c.Scale);
     observer_.Button(1, true);
-    static_cast<void>(running.app.Run(100ms));
+    static_cast<void>(running.app.Run(running.back_end, 100ms));
     EXPECT_TRUE(running.app.MainForm().ShowPointCount) << c.Scale;
     observer_.Button(1, false);
     observer_.MovePointer(g.X + 520 * c.Scale, g.Y + 100 * c.Scale);
     observer_.Button(1, true);
-    static_cast<void>(running.app.Run(100ms));
+    static_cast<void>(running.app.Run(running.back_end, 100ms));
     EXPECT_FALSE(running.app.MainForm().ShowPointCount) << c.Scale;
     observer_.Button(1, false);
   }
@@ -296,10 +296,10 @@ TEST_F(X11Application, OnAGivenWindowTrustsOnlyTheServersSize) {
   const Window w = observer_.MakeWindow(40, 30, 300, 200);
   TRunning running{TX11WindowSource::Given(static_cast<xcb_window_t>(w))};
   ASSERT_EQ(running.app.Open().Code, 0);
-  static_cast<void>(running.app.Run(300ms));
+  static_cast<void>(running.app.Run(running.back_end, 300ms));
   const long long before = ResidentBytes();
   observer_.ForgeConfigure(w, 4096, 4096);
-  static_cast<void>(running.app.Run(300ms));
+  static_cast<void>(running.app.Run(running.back_end, 300ms));
   // A picture of the forged size would take 64 MB.
   EXPECT_LT(ResidentBytes() - before, 16LL << 20U);
   std::this_thread::sleep_for(100ms);

@@ -34,7 +34,8 @@ class Server:
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def __init__(self, *args, headers=None, **kwargs):
         self.extra_headers = headers or {}
@@ -230,6 +231,28 @@ class Tab:
 
     def set_locale(self, locale):
         self.c.call("Emulation.setLocaleOverride", locale=locale)
+
+    def reduce_motion(self):
+        """The user's system asks for reduced motion (prefers-reduced-motion: reduce)."""
+        self.c.call("Emulation.setEmulatedMedia", features=[
+            {"name": "prefers-reduced-motion", "value": "reduce"}])
+
+    # The keys the page's tests press: DOM key → (code, Windows key code, text it types).
+    KEYS = {"Tab": ("Tab", 9, ""), " ": ("Space", 32, " "), "Enter": ("Enter", 13, "\r")}
+
+    def key(self, kind, key):
+        """kind: "down" or "up"; key: "Tab", " " or "Enter"."""
+        code, number, text = self.KEYS[key]
+        params = {"key": key, "code": code, "windowsVirtualKeyCode": number}
+        if kind == "down":
+            self.c.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown",
+                        text=text, **params)
+        else:
+            self.c.call("Input.dispatchKeyEvent", type="keyUp", **params)
+
+    def installability_errors(self):
+        """What keeps the page from being installed as an app, as the browser says it."""
+        return self.c.call("Page.getInstallabilityErrors")["installabilityErrors"]
 
     def hide(self):
         """Another tab in front of this one."""

@@ -27,15 +27,18 @@ class Connection(chromium.Connection):
 
 
 class Browser:
-    """Headless Firefox ESR in a fresh profile, with a BiDi session on a port it chooses."""
+    """Headless Firefox ESR in a fresh profile, with a BiDi session on a port it chooses; `prefs`
+    are more of the profile's preferences (a name and a JSON value each)."""
 
-    def __init__(self):
+    def __init__(self, prefs=None):
         firefox = next(filter(None, map(shutil.which, ["firefox-esr", "firefox"])), None)
         if firefox is None:
             raise RuntimeError("no Firefox on PATH")
         self.profile = tempfile.TemporaryDirectory(prefix="velmira-firefox-")
         with open(os.path.join(self.profile.name, "user.js"), "w", encoding="ascii") as f:
             f.write('user_pref("remote.prefs.recommended", false);\n')
+            for name, value in (prefs or {}).items():
+                f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
         self.log = open(os.path.join(self.profile.name, "firefox.log"), "wb")
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         self.process = subprocess.Popen(
@@ -133,6 +136,16 @@ class Tab:
     def set_viewport(self, width, height, pixel_ratio):
         self.c.call("browsingContext.setViewport", context=self.context,
                     viewport={"width": width, "height": height}, devicePixelRatio=pixel_ratio)
+
+    # The keys the page's tests press: DOM key → WebDriver's key value.
+    KEYS = {"Tab": "\ue004", " ": " ", "Enter": "\ue007"}
+
+    def key(self, kind, key):
+        """kind: "down" or "up"; key: "Tab", " " or "Enter"."""
+        step = {"down": "keyDown", "up": "keyUp"}[kind]
+        self.c.call("input.performActions", context=self.context, actions=[
+            {"type": "key", "id": "keyboard", "actions": [{"type": step,
+                                                           "value": self.KEYS[key]}]}])
 
     def set_locale(self, locale):
         self.c.call("emulation.setLocaleOverride", locale=locale, contexts=[self.context])

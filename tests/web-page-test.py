@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The page in a headless browser, Chromium (over the DevTools protocol) or Firefox ESR (over
-WebDriver BiDi): its markup, titles and pixels, the mouse, touch, the browser's locale, a page
-opened from disk, a strict content security policy, a phone's viewport, a hidden page woken
-again, and the frame rate.
+WebDriver BiDi): its markup, titles and pixels, the mouse, touch, the keyboard, the play
+button, reduced motion, the browser's locale, a page opened from disk, a strict content security
+policy, the web app manifest and the offline copy, viewports of phones held either way, a hidden
+page woken again, and the frame rate.
 
-    web-page-test.py [--browser chromium|firefox] APP_DIR
+    web-page-test.py [--browser chromium|firefox] APP_DIR [ONE_FILE_PAGE]
 
-APP_DIR holds velmira.html (and its style, icons, velmira.js and velmira.wasm unless the page
-is one file); it is served over HTTP on 127.0.0.1 and opened from disk. The browser is found on
-PATH."""
+APP_DIR holds velmira.html (and its style, icons, manifest, service worker, velmira.js and
+velmira.wasm unless the page is one file); it is served over HTTP on 127.0.0.1 and opened from
+disk, where the hosted page names ONE_FILE_PAGE. The browser is found on PATH."""
 
 import os
 import re
@@ -22,6 +23,7 @@ import chromium  # noqa: E402  pylint: disable=wrong-import-position
 import firefox  # noqa: E402  pylint: disable=wrong-import-position
 
 APP_DIR = ""
+ONE_FILE_PAGE = ""
 BROWSER = "chromium"
 WINDOW = (529, 401)
 SURFACE = (8, 8, 520, 392)  # left, top, right, bottom in the client area
@@ -62,6 +64,11 @@ CHECK_CANVAS = """
   const picture = Module["velmiraPicture"], field = Module["velmiraField"];
   const canvas = picture.canvas, w = canvas.width, h = canvas.height;
   const rect = canvas.getBoundingClientRect();
+  const parent = canvas.parentElement, style = getComputedStyle(parent);
+  const room = {width: parent.clientWidth - parseFloat(style.paddingLeft) -
+                       parseFloat(style.paddingRight),
+                height: parent.clientHeight - parseFloat(style.paddingTop) -
+                        parseFloat(style.paddingBottom)};
   const shown = canvas.getContext("2d").getImageData(0, 0, w, h).data;
   const memory = HEAPU8.subarray(picture.pixels, picture.pixels + w * h * 4);
   let differ = 0;
@@ -110,8 +117,12 @@ CHECK_CANVAS = """
   }
   return {left: rect.left, top: rect.top, cssWidth: rect.width, cssHeight: rect.height,
           width: w, height: h, ratio: window.devicePixelRatio, differ, stars, lost, wrong, notGrey,
-          innerWidth: window.innerWidth, scrollWidth: document.documentElement.scrollWidth,
-          clientWidth: document.documentElement.clientWidth};
+          bottom: rect.bottom, innerWidth: window.innerWidth, innerHeight: window.innerHeight,
+          scrollWidth: document.documentElement.scrollWidth,
+          clientWidth: document.documentElement.clientWidth,
+          scrollHeight: document.documentElement.scrollHeight,
+          clientHeight: document.documentElement.clientHeight,
+          roomWidth: room.width, roomHeight: room.height};
 })()
 """
 
@@ -197,42 +208,88 @@ class PageTest(unittest.TestCase):
         self.tab.load(self.server.url)
         page = self.tab.evaluate("""({
           body: [...document.body.children].map(e => e.tagName),
+          main: [...document.querySelector("main").children].map(e => e.tagName),
+          heading: document.querySelector("h1").textContent,
+          button: [document.querySelector("button").type, document.querySelector("button")
+                   .textContent],
           role: document.querySelector("canvas").getAttribute("role"),
           label: document.querySelector("canvas").getAttribute("aria-label"),
+          tabIndex: document.querySelector("canvas").tabIndex,
           fallback: document.querySelector("canvas").textContent.trim(),
           noscript: document.querySelector("noscript").textContent.trim(),
           viewport: document.querySelector("meta[name=viewport]").content,
+          description: document.querySelector("meta[name=description]").content,
+          scheme: getComputedStyle(document.documentElement).colorScheme,
           icons: [...document.querySelectorAll("link[rel=icon]")].map(l => l.getAttribute("href")),
+          manifest: document.querySelector("link[rel=manifest]")?.getAttribute("href") ?? null,
           inlineScripts: [...document.scripts].filter(s => !s.src).length,
+          blockingScripts: [...document.querySelectorAll("head script")].filter(
+            s => !s.defer && !s.async).length,
           styles: document.querySelectorAll("style").length,
           handlers: [...document.querySelectorAll("*")].flatMap(
             e => [...e.attributes].filter(a => a.name.startsWith("on")).map(a => a.name)),
           styleAttributes: document.querySelectorAll("[style]:not(canvas)").length,
         })""")
-        self.assertEqual(page["body"], ["CANVAS", "NOSCRIPT", "SCRIPT"])
-        self.assertEqual(page["role"], "img")
+        self.assertEqual(page["main"], ["HEADER", "P", "DIV", "NOSCRIPT"])
+        self.assertEqual(page["heading"], "Velmira")
+        self.assertEqual(page["button"], ["button", "Pause"])
+        self.assertEqual((page["role"], page["tabIndex"]), ("button", 0))
         self.assertIn("star", page["label"])
-        self.assertIn("star", page["fallback"])
+        self.assertEqual(page["fallback"], "", "one accessible name: the label's")
         self.assertIn("JavaScript", page["noscript"])
         self.assertIn("width=device-width", page["viewport"])
+        self.assertIn("star", page["description"])
+        self.assertEqual(page["scheme"], "light dark")
         self.assertEqual(page["handlers"], [])
         self.assertEqual(page["styleAttributes"], 0)
+        self.assertEqual(page["blockingScripts"], 0)
         built = ("CMakeFiles", "cmake_install.cmake", "Makefile", "CTestTestfile.cmake",
                  "single-file")
         files = sorted(f for f in os.listdir(APP_DIR) if f not in built)
         if one_file():
+            self.assertEqual(page["body"], ["MAIN", "SCRIPT"])
             self.assertEqual(files, ["velmira.html"])
             self.assertTrue(all(i.startswith("data:image/png;base64,") for i in page["icons"]))
             self.assertEqual(page["inlineScripts"], 1)
-        else:
-            self.assertEqual(files, ["velmira-16.png", "velmira-32.png", "velmira.css",
-                                     "velmira.html", "velmira.js", "velmira.wasm"])
-            self.assertEqual(page["icons"], ["velmira-16.png", "velmira-32.png"])
-            self.assertEqual((page["inlineScripts"], page["styles"]), (0, 0))
-            icons = self.tab.evaluate("""Promise.all([...document.querySelectorAll(
-              "link[rel=icon]")].map(l => fetch(l.href).then(r => r.ok && r.headers.get(
-              "content-type"))))""")
-            self.assertEqual(icons, ["image/png"] * 2)
+            self.assertIsNone(page["manifest"])
+            return
+        self.assertEqual(page["body"], ["MAIN"])
+        self.assertEqual(page["manifest"], "velmira.webmanifest")
+        self.assertEqual(files, ["velmira-16.png", "velmira-192.png", "velmira-32.png",
+                                 "velmira-512.png", "velmira-sw.js", "velmira.css",
+                                 "velmira.html", "velmira.js", "velmira.wasm",
+                                 "velmira.webmanifest"])
+        self.assertEqual(page["icons"], ["velmira-16.png", "velmira-32.png"])
+        self.assertEqual((page["inlineScripts"], page["styles"]), (0, 0))
+        icons = self.tab.evaluate("""Promise.all([...document.querySelectorAll(
+          "link[rel=icon]")].map(l => fetch(l.href).then(r => r.ok && r.headers.get(
+          "content-type"))))""")
+        self.assertEqual(icons, ["image/png"] * 2)
+
+    def test_installable_manifest(self):
+        # The manifest names the app and its icons, drawn at their sizes; Chromium finds nothing
+        # that keeps it from being installed.
+        if one_file():
+            self.skipTest("the one-file page is for opening from disk, where nothing installs")
+        self.tab.load(self.strict.url)
+        manifest = self.tab.evaluate("""(async () => {
+          const m = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+          m.drawn = await Promise.all(m.icons.map(async (icon) => {
+            const image = await createImageBitmap(await (await fetch(icon.src)).blob());
+            return image.width + "x" + image.height;
+          }));
+          return m;
+        })()""")
+        self.assertEqual((manifest["name"], manifest["short_name"]), ("Velmira", "Velmira"))
+        self.assertEqual((manifest["start_url"], manifest["display"]), ("velmira.html",
+                                                                       "standalone"))
+        self.assertEqual(manifest["background_color"], "#000000")
+        sizes = [i["sizes"] for i in manifest["icons"]]
+        self.assertEqual(sizes, ["192x192", "512x512"])
+        self.assertEqual(manifest["drawn"], sizes)
+        if self.tab.name == "Chromium":
+            self.assertEqual(self.tab.installability_errors(), [])
+        self.assertEqual(self.tab.evaluate("window.velmiraBreaches"), [])
 
     def test_titles_and_picture(self):
         self.tab.load(self.server.url)
@@ -339,15 +396,33 @@ class PageTest(unittest.TestCase):
             self.wait_for_title(RATE, 0, 5)
             self.assert_pixel_exact(self.canvas())
             return
-        note = self.wait_for(lambda: self.tab.evaluate(
-            "document.querySelector('#velmira-from-disk')?.textContent"), 5, "no word")
-        self.assertIn("one-file page", note)
-        self.assertIn("python3 -m http.server -d '" + os.path.abspath(APP_DIR) + "'", note)
-        visible = self.tab.evaluate(
-            "document.querySelector('#velmira-from-disk').getBoundingClientRect().height")
-        self.assertGreater(visible, 0)
+        note = self.wait_for(lambda: self.tab.evaluate("""(() => {
+          const note = document.querySelector("#velmira-from-disk");
+          if (!note) return null;
+          const blocks = [...note.querySelectorAll("pre")];
+          return {text: note.textContent, height: note.getBoundingClientRect().height,
+                  blocks: blocks.map(b => b.textContent),
+                  wraps: blocks.map(b => getComputedStyle(b).whiteSpace),
+                  lines: blocks.map(b => Math.round(b.querySelector("code")
+                    .getBoundingClientRect().height / parseFloat(getComputedStyle(b).lineHeight))),
+                  link: note.querySelector("a")?.href,
+                  shown: ["#velmira", "#velmira-play"].map(
+                    s => document.querySelector(s).getClientRects().length > 0)};
+        })()"""), 5, "no word")
+        one_file_page = os.path.abspath(ONE_FILE_PAGE)
+        self.assertIn("one-file page", note["text"])
+        self.assertEqual(note["blocks"], [
+            one_file_page, "python3 -m http.server -d '" + os.path.abspath(APP_DIR) +
+            "' -b 127.0.0.1"])
+        self.assertEqual(note["link"], "file://" + one_file_page)
+        self.assertEqual(note["wraps"], ["pre", "pre"])
+        self.assertEqual(note["lines"], [1, 1], "each on one line")
+        self.assertGreater(note["height"], 0)
+        self.assertEqual(note["shown"], [False, False], "no empty canvas, no button")
         time.sleep(1)
-        self.assertEqual(self.titles(), [], "the program never started")
+        titles = [t for _, t in self.titles()]
+        self.assertEqual(len(titles), 1, "the program never started")
+        self.assertIn("cannot start from disk", titles[0])
 
     def test_strict_policy(self):
         # Served with a policy that refuses anything inline and any data: address, at a pixel
@@ -373,12 +448,15 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.tab.evaluate("window.velmiraBreaches"), [])
 
     def test_fits_the_viewport(self):
-        # (viewport width, height, pixel ratio) → the canvas's device width, one page refitted
-        # as each comes. A phone's page is its own width less the body's margins, 359 CSS
-        # pixels: below the window's 529 device pixels at a ratio of 1 (averaged), above them
-        # at 2 and 3.
+        # (viewport width, height, pixel ratio) → the canvas's device width where the page's
+        # width decides it, one page refitted as each comes. A phone's page is its own width
+        # less the page's padding, 359 CSS pixels: below the window's 529 device pixels at a
+        # ratio of 1 (averaged), above them at 2 and 3. Held on its side (None), the height left
+        # beside the heading and the button decides, and the picture takes all of it.
         cases = [((800, 600, 1), 529), ((375, 667, 1), 359), ((375, 667, 2), 718),
-                 ((800, 600, 2), 1058), ((800, 600, 1.5), 793), ((375, 667, 3), 1077)]
+                 ((667, 375, 1), None), ((844, 390, 3), None), ((740, 360, 2), None),
+                 ((800, 600, 2), 1058), ((800, 600, 1.5), 793), ((375, 667, 3), 1077),
+                 ((568, 320, 2), None)]
         self.tab.set_viewport(*cases[0][0])
         self.started()
         last_ratio = 1
@@ -388,15 +466,28 @@ class PageTest(unittest.TestCase):
                 if ratio != last_ratio and not self.tab.tells_ratio_changes:
                     self.started()
                 last_ratio = ratio
-                self.wait_for(lambda d=device: self.canvas()["width"] == d, 3, "not refitted")
+                if device is not None:
+                    self.wait_for(lambda d=device: self.canvas()["width"] == d, 3, "not refitted")
+                else:
+                    self.wait_for(lambda: self.canvas()["innerHeight"] == height
+                                  and self.canvas()["bottom"] <= height, 3, "not refitted")
                 time.sleep(0.1)  # a frame drawn at the new size
                 canvas = self.canvas()
                 self.assertEqual(canvas["ratio"], ratio)
-                self.assertEqual(canvas["height"], device * 401 // 529)
-                self.assertAlmostEqual(canvas["cssWidth"] * ratio, device, delta=0.05)
+                self.assertEqual(canvas["height"], canvas["width"] * 401 // 529)
+                self.assertAlmostEqual(canvas["cssWidth"] * ratio, canvas["width"], delta=0.05)
                 self.assertLessEqual(canvas["left"] + canvas["cssWidth"], width)
+                self.assertLessEqual(canvas["bottom"], height, "the bottom rows in view")
                 self.assertLessEqual(canvas["scrollWidth"], canvas["clientWidth"],
                                      "no sideways scrolling")
+                self.assertLessEqual(canvas["scrollHeight"], canvas["clientHeight"],
+                                     "no scrolling down")
+                if device is None:
+                    # As tall as the room, to the device row (a column more would not fit).
+                    room = canvas["roomHeight"] * ratio
+                    self.assertLessEqual(canvas["height"], room + 0.01)
+                    self.assertGreater((canvas["width"] + 1) * 401 // 529, room - 1.01)
+                    self.assertLess(canvas["cssWidth"], canvas["roomWidth"])
                 self.assert_pixel_exact(canvas)
                 # The pointer maps through the same scale: the right margin holds nothing, the
                 # stars' last column the points.
@@ -407,6 +498,144 @@ class PageTest(unittest.TestCase):
                     self.tab.mouse("up", *self.at(canvas, x, y), "left")
                     during = self.titles_since(before)
                     self.assertEqual(any(POINTS.match(t) for t in during), holds, (x, y))
+
+    def test_keyboard(self):
+        # Tab reaches the play button, then the picture, which shows a focus ring; Space or
+        # Enter held on it is the left button held: the points while held (its repeats change
+        # nothing), the rate after. The picture losing the focus is a release.
+        self.started()
+        self.tab.key("down", "Tab")
+        self.tab.key("up", "Tab")
+        self.assertEqual(self.tab.evaluate("document.activeElement.id"), "velmira-play")
+        self.tab.key("down", "Tab")
+        self.tab.key("up", "Tab")
+        focus = self.tab.evaluate("""(() => { const c = document.activeElement, s =
+          getComputedStyle(c); return [c.id, c.matches(":focus-visible"), s.outlineStyle,
+          parseFloat(s.outlineWidth)]; })()""")
+        self.assertEqual(focus[:3], ["velmira", True, "solid"])
+        self.assertGreaterEqual(focus[3], 2, "a ring that shows")
+        for key in (" ", "Enter"):
+            with self.subTest(key=key):
+                pressed = self.now()
+                self.tab.key("down", key)
+                shown = self.wait_for_title(POINTS, pressed, 3)[0]
+                self.tab.key("down", key)  # as a held key repeats
+                time.sleep(0.5)
+                held = self.titles_since(shown - 1)
+                self.assertTrue(all(POINTS.match(t) for t in held), held[-3:])
+                self.assertEqual(self.tab.evaluate("scrollY"), 0, "the key scrolls nothing")
+                released = self.now()
+                self.tab.key("up", key)
+                back = self.wait_for_title(RATE, released, 3)[0]
+                time.sleep(0.6)
+                self.assertFalse(any(POINTS.match(t) for t in self.titles_since(back)))
+        pressed = self.now()
+        self.tab.key("down", " ")
+        self.wait_for_title(POINTS, pressed, 3)
+        blurred = self.now()
+        self.tab.evaluate("document.activeElement.blur()")
+        self.wait_for_title(RATE, blurred, 3)
+        self.tab.key("up", " ")
+
+    def canvas_digest(self):
+        return self.tab.evaluate("""(() => { const c = document.querySelector("canvas");
+          const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+          let h = 0; for (let i = 0; i < d.length; ++i) h = (h * 31 + d[i]) | 0; return h; })()""")
+
+    def press_button(self):
+        """The play button pressed with the mouse: its new label."""
+        box = self.tab.evaluate("""(() => { const r = document.querySelector("#velmira-play")
+          .getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
+        self.tab.mouse("down", *box, "left")
+        self.tab.mouse("up", *box, "left")
+        return self.wait_for(lambda: self.tab.evaluate(
+            "document.querySelector('#velmira-play').textContent"), 3, "no label")
+
+    def assert_stands(self, seconds):
+        """Nothing moves for `seconds`: no title is set and the canvas keeps its pixels."""
+        before, digest, title = self.now(), self.canvas_digest(), self.tab.evaluate(
+            "document.title")
+        time.sleep(seconds)
+        self.assertEqual(self.titles_since(before), [], "no title while it stands")
+        self.assertEqual(self.canvas_digest(), digest, "the picture stays")
+        self.assertEqual(self.tab.evaluate("document.title"), title)
+
+    def test_play_button(self):
+        # The button stops the field: no frame, no title, the picture as it was, a press on it
+        # held meanwhile shown nowhere; pressed again, the field goes on with the next frame
+        # (one frame for the time it stood, no burst of the ones missed) and at 20 a second.
+        canvas = self.started()
+        self.assertEqual(self.press_button(), "Play")
+        self.wait_for(lambda: self.tab.evaluate(
+            "document.querySelector('#velmira-play').textContent") == "Play", 3, "not paused")
+        self.assert_stands(0.5)
+        centre = self.at(canvas, 264, 200)
+        self.tab.mouse("down", *centre, "left")
+        self.assert_stands(1.5)
+        self.assert_pixel_exact(self.canvas())
+        played = self.now()
+        self.tab.evaluate("document.querySelector('#velmira-play').click()")
+        self.wait_for_title(POINTS, played, 3)
+        time.sleep(1)
+        self.tab.mouse("up", *centre, "left")
+        frames = [(m, int(POINTS.match(t).group(1)) // 100) for m, t in self.titles()
+                  if m > played and POINTS.match(t)]
+        counts = [f for _, f in frames]
+        self.assertEqual(counts, list(range(counts[0], counts[0] + len(counts))),
+                         "each frame drawn and shown once")
+        first_half = [f for m, f in frames if m <= played + 500]
+        self.assertLessEqual(len(first_half), 12, "no burst of the frames missed")
+        self.assertGreaterEqual(len(frames), 15, "then 20 a second")
+        self.assertEqual(self.tab.evaluate(
+            "document.querySelector('#velmira-play').textContent"), "Pause")
+
+    def test_reduced_motion(self):
+        # Asked for less motion, the page shows the field's first frame and stands there, its
+        # note saying how to play; Play sets it going, and the note goes.
+        if self.tab.name == "Chromium":
+            self.tab.reduce_motion()
+        else:
+            # Firefox takes the setting from its profile alone: a browser of its own, whose tab
+            # tearDown checks and closes; the class's goes after it.
+            reduced = firefox.Browser(prefs={"ui.prefersReducedMotion": 1})
+            self.addCleanup(reduced.close)
+            self.addCleanup(self.tab.close)
+            self.tab = firefox.Tab(reduced, PRELOAD)
+        tab = self.tab
+        tab.load(self.server.url)
+        self.wait_for(lambda: tab.evaluate("window.Module?.velmiraField !== undefined")
+                      and self.canvas()["stars"] > 0, 3, "no first frame")
+        state = tab.evaluate("""(() => { const n = document.querySelector("#velmira-still");
+          return [document.querySelector("#velmira-play").textContent, n.textContent,
+                  n.getClientRects().length > 0]; })()""")
+        self.assertEqual(state[0], "Play")
+        self.assertIn("Play", state[1])
+        self.assertTrue(state[2], "the note shows")
+        stars = self.canvas()["stars"]
+        self.assert_stands(1)
+        self.assertEqual(self.canvas()["stars"], stars)
+        self.assertEqual([t for _, t in self.titles()], ["MainForm"])
+        played = self.now()
+        self.assertEqual(self.press_button(), "Pause")
+        self.wait_for_title(RATE, played, 3)
+        self.assertFalse(tab.evaluate(
+            "document.querySelector('#velmira-still').getClientRects().length > 0"))
+
+    def test_offline_after_one_visit(self):
+        # Served under the strict policy, the page has its files kept by its service worker;
+        # with the server gone, a reload opens it from that copy, whole and moving.
+        if one_file():
+            self.skipTest("the one-file page is for opening from disk")
+        server = chromium.Server(APP_DIR, headers={"Content-Security-Policy": POLICY})
+        try:
+            self.started(server.url)
+            self.wait_for(lambda: self.tab.evaluate(
+                "navigator.serviceWorker.controller !== null"), 10, "no service worker")
+        finally:
+            server.close()
+        canvas = self.started(server.url)
+        self.assert_pixel_exact(canvas)
+        self.assertEqual(self.tab.evaluate("window.velmiraBreaches"), [])
 
     def test_a_hidden_page_is_throttled_and_shows_no_burst_again(self):
         # Behind another tab the page's timers come about once a second: one frame each time.
@@ -461,4 +690,6 @@ if __name__ == "__main__":
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     APP_DIR = sys.argv.pop(1)
+    if len(sys.argv) >= 2 and not sys.argv[1].startswith("-"):
+        ONE_FILE_PAGE = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -21,12 +21,10 @@ std::chrono::milliseconds FrameDelayOf(const char* text) {
 }
 }  // namespace
 
-TLiveApplication::TLiveApplication(TLiveBackEnd& back_end, TNumberFormat number_format,
-                                   TLiveLoop::TNow now)
+TLiveApplication::TLiveApplication(TLiveBackEnd& back_end, TNumberFormat number_format)
     : back_end_(back_end),
-      now_(now),
       frame_delay_(FrameDelayOf(std::getenv("VELMIRA_TEST_FRAME_DELAY_MS"))),
-      run_time_{clock_, TRandom{}, number_format} {}
+      run_time_{back_end.Clock(), TRandom{}, number_format} {}
 
 TLiveApplication::~TLiveApplication() = default;
 
@@ -38,15 +36,15 @@ TEnding TLiveApplication::Open() {
   form_ = std::make_unique<TMainForm>(run_time_);
   if (frame_delay_.count() > 0) {
     // The test hook: the frame step, then busy until the delay has passed on the loop's clock.
-    form_->RenderTimer.OnTimer = [frame = std::move(form_->RenderTimer.OnTimer), now = now_,
-                                  delay = frame_delay_] {
+    form_->RenderTimer.OnTimer = [frame = std::move(form_->RenderTimer.OnTimer),
+                                  &clock = back_end_.Clock(), delay = frame_delay_] {
       frame();
-      const TClockTime until = now() + delay;
-      while (now() < until) {
+      const TClockTime until = clock.Now() + delay;
+      while (clock.Now() < until) {
       }
     };
   }
-  loop_ = std::make_unique<TLiveLoop>(*form_, back_end_, now_);
+  loop_ = std::make_unique<TLiveLoop>(*form_, back_end_, back_end_.Clock());
   if (TOutcome shown = back_end_.Show(*form_, *loop_); !shown.IsOk()) {
     return {.Code = 1, .Failure = shown.Why()};
   }
@@ -55,9 +53,9 @@ TEnding TLiveApplication::Open() {
   return {};
 }
 
-TEnding TLiveApplication::Run(std::optional<std::chrono::milliseconds> limit) {
+TEnding TLiveApplication::Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit) {
   if (TEnding opened = Open(); !open_) return opened;
-  const int code = loop_->Run(limit);
+  const int code = loop_->Run(wait, limit);
   return {.Code = code, .Failure = loop_->Failure()};
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// LiveApplication.h: the one shell every live back end runs in. It owns the clock, the run
-// time, the main form and the live loop; a back end supplies only what its window system does:
-// the connection, the form's window (one of its own, or one it is given), the events, the
-// presenter and the wait. Failures leave as values, never as text kept in an object.
+// LiveApplication.h: the one shell every live back end runs in. It owns the run time, the main
+// form and the live loop; a back end supplies only what its window system does: the
+// connection, the form's window (one of its own, or one it is given), the events, the
+// presenter, the clock and, when it runs the loop itself, the wait. Failures leave as values
+// (Outcome.h).
 #pragma once
 
 #include <chrono>
@@ -11,29 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "LiveClock.h"
 #include "LiveLoop.h"
 #include "MainForm_unit.h"
+#include "Outcome.h"
 #include "RunTime.h"
 
 namespace velmira {
-
-// How a step went: fine, or failed with a few words for the user (no program name, no
-// newline).
-class [[nodiscard]] TOutcome {
- public:
-  static TOutcome Ok() { return TOutcome{}; }
-  static TOutcome Failed(std::string why) { return TOutcome{std::move(why)}; }
-
-  bool IsOk() const { return !failed_; }
-  const std::string& Why() const { return why_; }
-
- private:
-  TOutcome() = default;
-  explicit TOutcome(std::string why) : failed_(true), why_(std::move(why)) {}
-
-  bool failed_ = false;
-  std::string why_;
-};
 
 // How a run ended.
 struct [[nodiscard]] TEnding {
@@ -44,9 +29,11 @@ struct [[nodiscard]] TEnding {
   std::string Failure;
 };
 
-// What a back end gives a live application. It is the loop's window (it waits and presents),
-// and it makes that window.
-class TLiveBackEnd : public TLiveWindow {
+// What a back end gives a live application: the window system reached, the form's window made
+// and shown, and the view the loop presents through. A back end that runs the loop itself is a
+// TLiveWait as well, and the front end hands it to Run; one that its window system steps (a
+// browser) is not, and Start is its way in.
+class TLiveBackEnd : public TLiveView {
  public:
   // Reaches the window system. A failure means it is not there, and another may be tried.
   virtual TOutcome Connect() = 0;
@@ -56,16 +43,21 @@ class TLiveBackEnd : public TLiveWindow {
   // What sets this copy apart from others started at the same moment (a screen saver's window
   // or monitor), mixed into the field's seed; 0, the default, leaves the seed the time of day.
   virtual std::uint64_t SeedSalt() const { return 0; }
+  // The clock the loop and the field's seed run on: the system's, unless the back end
+  // simulates time.
+  virtual const TLiveClock& Clock() const { return system_clock_; }
+
+ private:
+  TSystemLiveClock system_clock_;
 };
 
 class TLiveApplication {
  public:
-  // `number_format` is the user's (UserNumberFormat()); `now` reads the loop's clock,
-  // steady_clock's unless a test gives its own. A test hook is read here, once:
+  // `number_format` is the user's (UserNumberFormat()); the time is the back end's Clock(). A
+  // test hook is read here, once:
   // VELMIRA_TEST_FRAME_DELAY_MS=N makes every RenderTimer tick take N ms longer, busy on the
   // loop's clock, to show how the program behaves when its frames run late.
-  TLiveApplication(TLiveBackEnd& back_end, TNumberFormat number_format,
-                   TLiveLoop::TNow now = TLiveLoop::SteadyNow);
+  TLiveApplication(TLiveBackEnd& back_end, TNumberFormat number_format);
   ~TLiveApplication();
   TLiveApplication(const TLiveApplication&) = delete;
   TLiveApplication& operator=(const TLiveApplication&) = delete;
@@ -74,10 +66,10 @@ class TLiveApplication {
 
   // Connects, makes the main form and shows it. Unreachable, or a failure, ends it here.
   TEnding Open();
-  // Opens (when not yet open) and runs the loop until the form's window is closed, the loop
-  // quits or fails, or `limit` has passed.
-  TEnding Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
-  // For a back end driven from outside (a browser): opens and starts the loop, which the
+  // Opens (when not yet open) and runs the loop, waiting in `wait` (the back end's), until the
+  // form's window is closed, the loop quits or fails, or `limit` has passed.
+  TEnding Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+  // For a back end its window system steps (a browser): opens and starts the loop, which the
   // window system then steps (Loop().Step()) at Loop().WakeAt() and after each event.
   TEnding Start();
 
@@ -88,9 +80,7 @@ class TLiveApplication {
 
  private:
   TLiveBackEnd& back_end_;
-  TLiveLoop::TNow now_;
   std::chrono::milliseconds frame_delay_{0};
-  TSystemClock clock_;
   TRunTime run_time_;
   // In the order of making; they go in reverse.
   std::unique_ptr<TMainForm> form_;

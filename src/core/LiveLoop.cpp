@@ -36,28 +36,24 @@ void TLiveView::Report(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-TLiveLoop::TLiveLoop(TForm& form, TLiveWindow& window, TNow now)
-    : form_(form), view_(window), window_(&window), now_(now) {}
-
-TLiveLoop::TLiveLoop(TForm& form, TLiveView& view, TNow now)
-    : form_(form), view_(view), now_(now) {}
+TLiveLoop::TLiveLoop(TForm& form, TLiveView& view, const TLiveClock& clock)
+    : form_(form), view_(view), clock_(clock) {}
 
 void TLiveLoop::Start() {
   if (started_) return;
   started_ = true;
-  schedule_.Start(form_.Timers(), now_());
+  schedule_.Start(form_.Timers(), clock_.Now());
   Present();
 }
 
-int TLiveLoop::Run(std::optional<std::chrono::milliseconds> limit) {
-  if (window_ == nullptr) return exit_code_;  // nothing to wait on: driven from outside
-  if (limit) end_ = now_() + *limit;
+int TLiveLoop::Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit) {
+  if (limit) end_ = clock_.Now() + *limit;
   Start();
   while (!quit_) {
-    window_->WaitAndDispatch(WakeAt());
+    wait.WaitAndDispatch(WakeAt());
     if (quit_) break;
     Step();
-    if (end_ && now_() >= *end_) break;
+    if (end_ && clock_.Now() >= *end_) break;
   }
   return exit_code_;
 }
@@ -78,7 +74,7 @@ bool TLiveLoop::FireDueTimers() {
   // that moment: a tick that falls due while handlers run comes on the next turn, after the
   // wait, and ticks a slow frame overran are dropped. However long the handlers take, the
   // loop goes back to its wait every turn, where a quit request and window events get in.
-  const TClockTime turn = now_();
+  const TClockTime turn = clock_.Now();
   bool ticked = false;
   while (!quit_) {
     TTimer* due = schedule_.TakeDue(turn);
@@ -94,17 +90,17 @@ void TLiveLoop::Present() {
   if (!caption_shown_ || form_.CaptionVersion() != shown_caption_) {
     caption_shown_ = true;
     shown_caption_ = form_.CaptionVersion();
-    if (!view_.ShowCaption(form_.Caption())) {
-      ReportOnce("cannot set the title", view_.FailureText());
+    if (const TOutcome shown = view_.ShowCaption(form_.Caption()); !shown.IsOk()) {
+      ReportOnce("cannot set the title", shown.Why());
     }
   }
   damage_.Take(form_, everything_);
   everything_ = false;
   if (damage_.Empty()) return;
-  if (!view_.Present(form_, damage_)) {
+  if (const TOutcome shown = view_.Present(form_, damage_); !shown.IsOk()) {
     // The pixels this frame changed were taken: only a whole picture can show them now.
     everything_ = true;
-    ReportOnce("cannot show the window", view_.FailureText());
+    ReportOnce("cannot show the window", shown.Why());
   }
 }
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "Components.h"
+#include "LiveClock.h"
+#include "Outcome.h"
 #include "ReportOnce.h"
 #include "TimerSchedule.h"
 
@@ -52,21 +54,27 @@ class TLiveView {
   TLiveView(TLiveView&&) = delete;
   TLiveView& operator=(TLiveView&&) = delete;
 
-  // Shows a new title; false, with FailureText(), when the window system refused.
-  virtual bool ShowCaption(const std::string& caption) = 0;
-  // Shows the form's window: all of it when damage.Everything(), else the listed pixels.
-  // False, with FailureText(), when the window system refused; the loop then shows everything
-  // the next time, so no dropped pixel stays stale.
-  virtual bool Present(const TForm& form, const TFrameDamage& damage) = 0;
-  // Why the last call failed, in a few words.
-  virtual std::string FailureText() const = 0;
+  // Shows a new title; a failure when the window system refused.
+  virtual TOutcome ShowCaption(const std::string& caption) = 0;
+  // Shows the form's window: all of it when damage.Everything(), else the listed pixels. A
+  // failure when the window system refused; the loop then shows everything the next time, so
+  // no dropped pixel stays stale.
+  virtual TOutcome Present(const TForm& form, const TFrameDamage& damage) = 0;
   // One line for the user, "velmira: " and a newline included (standard error by default).
   virtual void Report(std::string_view line);
 };
 
-// The window a live loop drives and waits on in Run: what a back end does for it.
-class TLiveWindow : public TLiveView {
+// What a live loop sleeps in when it runs itself (Run); a window system that steps the loop
+// from its own callbacks (a browser) has none.
+class TLiveWait {
  public:
+  TLiveWait() = default;
+  virtual ~TLiveWait() = default;
+  TLiveWait(const TLiveWait&) = delete;
+  TLiveWait& operator=(const TLiveWait&) = delete;
+  TLiveWait(TLiveWait&&) = delete;
+  TLiveWait& operator=(TLiveWait&&) = delete;
+
   // Sleeps until `until` (none: until something happens), until the window system has events
   // or until a request to quit arrives, whichever comes first; then dispatches every pending
   // event: mouse buttons to the form, exposes as TLiveLoop::Repaint, a close or a signal as
@@ -78,19 +86,15 @@ class TLiveWindow : public TLiveView {
 
 class TLiveLoop {
  public:
-  using TNow = TClockTime (*)();
-  static TClockTime SteadyNow() { return std::chrono::steady_clock::now(); }
+  // The form's window is shown through `view`; the timers run on `clock`.
+  TLiveLoop(TForm& form, TLiveView& view, const TLiveClock& clock);
 
-  // `now` reads the clock; steady_clock's unless a test gives its own.
-  TLiveLoop(TForm& form, TLiveWindow& window, TNow now = SteadyNow);
-  // A loop on a view alone is driven from outside (Start and Step); its Run returns at once.
-  TLiveLoop(TForm& form, TLiveView& view, TNow now = SteadyNow);
+  // Starts, then waits in `wait` and steps, until Quit or until `limit` has passed; returns
+  // Quit's code (0 after a limit).
+  int Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
-  // Runs until Quit, or until `limit` has passed; returns Quit's code (0 after a limit).
-  int Run(std::optional<std::chrono::milliseconds> limit = std::nullopt);
-
-  // A loop that is driven from outside (a browser's callbacks) in place of Run: Start once,
-  // then Step whenever WakeAt has come or an event was dispatched.
+  // What Run does, for a window system that runs the loop from its own callbacks (a browser):
+  // Start once, then Step whenever WakeAt has come or an event was dispatched.
   void Start();
   std::optional<TClockTime> WakeAt() const { return schedule_.WakeAt(end_); }
   void Step();
@@ -121,8 +125,7 @@ class TLiveLoop {
  private:
   TForm& form_;
   TLiveView& view_;
-  TLiveWindow* window_ = nullptr;  // null when driven from outside
-  TNow now_;
+  const TLiveClock& clock_;
   TTimerSchedule schedule_;
   TFrameDamage damage_;
   std::optional<TClockTime> end_;

@@ -78,28 +78,25 @@ void TWaylandApplication::WaitAndDispatch(std::optional<TClockTime> until) {
   if (buffers_.TakeReleaseAfterRefusal()) loop_->Repaint();
 }
 
-bool TWaylandApplication::ShowCaption(const std::string& caption) {
-  if (connection_.Interrupted()) return true;
+TOutcome TWaylandApplication::ShowCaption(const std::string& caption) {
+  if (connection_.Interrupted()) return TOutcome::Ok();
   const TWaylandConnection::TLogSection section{connection_};
   window_.SetTitle(caption);
-  return true;
+  return TOutcome::Ok();
 }
 
-bool TWaylandApplication::Present(const TForm& form, const TFrameDamage& damage) {
+TOutcome TWaylandApplication::Present(const TForm& form, const TFrameDamage& damage) {
   // Until the first configure there is nothing to draw on; the first buffers are made then, and
   // everything is shown in them.
-  if (!picture_) return true;
+  if (!picture_) return TOutcome::Ok();
   const TWaylandConnection::TLogSection section{connection_};
   if (resized_) {
     window_.Resize(*shown_);
     resized_ = false;
   }
-  return buffers_.Show(form, *picture_, damage, window_.Surface());
-}
-
-std::string TWaylandApplication::FailureText() const {
-  if (std::string fatal = Fatal(); !fatal.empty()) return fatal;
-  return "the compositor holds every buffer";
+  if (buffers_.Show(form, *picture_, damage, window_.Surface())) return TOutcome::Ok();
+  if (std::string fatal = Fatal(); !fatal.empty()) return TOutcome::Failed(std::move(fatal));
+  return TOutcome::Failed("the compositor holds every buffer");
 }
 
 }  // namespace velmira

@@ -19,7 +19,7 @@
 
 namespace velmira {
 
-class TWaylandApplication final : public TLiveBackEnd {
+class TWaylandApplication final : public TLiveBackEnd, public TLiveWait {
  public:
   TWaylandApplication() = default;
   ~TWaylandApplication() override;
@@ -31,9 +31,8 @@ class TWaylandApplication final : public TLiveBackEnd {
   TOutcome Connect() override;
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
   void WaitAndDispatch(std::optional<TClockTime> until) override;
-  bool ShowCaption(const std::string& caption) override;
-  bool Present(const TForm& form, const TFrameDamage& damage) override;
-  std::string FailureText() const override;
+  TOutcome ShowCaption(const std::string& caption) override;
+  TOutcome Present(const TForm& form, const TFrameDamage& damage) override;
 
   // What the window's buffers measure now (none before the first configure).
   std::optional<TSurfaceSize> Shown() const { return shown_; }

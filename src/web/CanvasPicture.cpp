@@ -9,7 +9,7 @@
 extern "C" {
 int velmira_canvas_open(const char* selector);
 void velmira_canvas_watch(void (*changed)(void*), void* context);
-void velmira_canvas_room(double* available, double* pixel_ratio);
+void velmira_canvas_room(double* across, double* down, double* pixel_ratio);
 void velmira_canvas_resize(const std::uint32_t* pixels, int width, int height, double css_width,
                            double css_height);
 void velmira_canvas_put(const int* boxes, int count);
@@ -40,10 +40,12 @@ void TCanvasPicture::Changed(void* self) {
 }
 
 bool TCanvasPicture::Fit() {
-  double available = 0;
+  double across = 0;
+  double down = 0;
   double pixel_ratio = 1;
-  velmira_canvas_room(&available, &pixel_ratio);
-  const TCanvasFit fit = FitCanvas(form_.ClientWidth, form_.ClientHeight, available, pixel_ratio);
+  velmira_canvas_room(&across, &down, &pixel_ratio);
+  const TCanvasFit fit =
+      FitCanvas(form_.ClientWidth, form_.ClientHeight, across, down, pixel_ratio);
   if (picture_ && fit == fit_) return false;
   fit_ = fit;
   // Only a new size or pixel ratio allocates: a page resized, a phone turned, a zoom.

@@ -24,11 +24,11 @@ class TCanvasPicture {
   using TRefitted = void (*)(void* context);
 
   // Takes the canvas's 2D context and fits it to the page; false when the page has no such
-  // canvas or the browser gives it no context. From then on, each time the page's width or
-  // pixel ratio changes, the canvas is fitted again, and `refitted` is called when
-  // that changed the picture (which must be shown whole).
+  // canvas or the browser gives it no context. From then on, each time the page's size or
+  // pixel ratio changes, the canvas is fitted again, and `refitted` is called when that
+  // changed the picture (which must be shown whole).
   bool Open(TRefitted refitted, void* context);
-  // Fits the canvas to the page as it is now (its width, the device pixel ratio); true when its
+  // Fits the canvas to the page as it is now (its room, the device pixel ratio); true when its
   // size or scale changed, and the whole picture must be shown again.
   bool Fit();
 

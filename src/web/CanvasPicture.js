@@ -10,24 +10,31 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  // The CSS pixels the canvas may take across (its parent's content box) and the device pixels
-  // in one CSS pixel.
-  velmira_canvas_room: function (available, pixelRatio) {
+  // The CSS pixels the canvas may take across and down (its parent's content box, which the
+  // page's style gives the room left beside the rest of the page) and the device pixels in one
+  // CSS pixel.
+  velmira_canvas_room: function (across, down, pixelRatio) {
     const parent = Module["velmiraPicture"].canvas.parentElement;
-    let room = 0;
+    let width = 0, height = 0;
     if (parent) {
       const style = getComputedStyle(parent);
-      room = parent.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      width = parent.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      height = parent.clientHeight - parseFloat(style.paddingTop) -
+               parseFloat(style.paddingBottom);
     }
-    HEAPF64[available >> 3] = room > 0 ? room : 0;
+    HEAPF64[across >> 3] = width > 0 ? width : 0;
+    HEAPF64[down >> 3] = height > 0 ? height : 0;
     HEAPF64[pixelRatio >> 3] = window.devicePixelRatio || 1;
   },
 
   // Calls `changed` (with `context`) whenever the canvas may need another fit: the page
-  // resized, or its pixel ratio changed (a zoom, another screen), which fires no resize.
+  // resized or turned, the room beside the rest of the page changed, or the pixel ratio changed
+  // (a zoom, another screen), which fires no resize.
   velmira_canvas_watch: function (changed, context) {
     const tell = () => {{{ makeDynCall('vi', 'changed') }}}(context);
     window.addEventListener("resize", tell);
+    const parent = Module["velmiraPicture"].canvas.parentElement;
+    if (parent && typeof ResizeObserver !== "undefined") new ResizeObserver(tell).observe(parent);
     const watchRatio = () => {
       matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener(
           "change", () => { watchRatio(); tell(); }, { once: true });

@@ -2,8 +2,10 @@
 // WebPointer.h: the page's mouse, touch and pen as the form's mouse buttons. The mouse: a press
 // on the canvas, a release anywhere in the page (the window's listener hears it even outside the
 // canvas). A touch or a pen held on the canvas is the left button held; its lift anywhere, or
-// the browser cancelling it, is the release; a second finger changes nothing. The page losing the
-// focus while a button is held is a lost capture. Points go through the canvas's picture to the
+// the browser cancelling it, is the release; a second finger changes nothing. Space or Enter
+// held while the canvas has the focus is the left button held at the window's centre; its
+// release, or the canvas losing the focus, is the release. The page losing the focus while a
+// button is held is a lost capture. Points go through the canvas's picture to the
 // client area, at whatever scale the canvas shows it.
 #pragma once
 

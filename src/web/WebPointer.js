@@ -2,7 +2,8 @@
 // WebPointer.js: the listeners behind WebPointer.h. The mouse through mouse events, as a window
 // system gives its buttons (a second button pressed or released while one is held is an event of
 // its own, which pointer events would fold into a move); a touch or a pen through pointer events,
-// whose compatibility mouse events are turned away. Each is reported to `heard` as (context,
+// whose compatibility mouse events are turned away; Space or Enter held on the focused canvas as
+// the left button held at the window's centre. Each is reported to `heard` as (context,
 // kind: 0 press, 1 release, 2 capture lost; DOM button; x, y in device pixels of the canvas).
 mergeInto(LibraryManager.library, {
   velmira_pointer_listen: function (selector, heard, context) {
@@ -39,8 +40,39 @@ mergeInto(LibraryManager.library, {
     window.addEventListener("pointerup", lift);
     window.addEventListener("pointercancel", lift);
 
+    // The key that holds the button, by its key; null while none does. Its repeats change
+    // nothing, and neither key scrolls the page or reaches anything else.
+    let key = null;
+    const centre = { clientX: 0, clientY: 0 };
+    const atCentre = () => {
+      const rect = canvas.getBoundingClientRect();
+      centre.clientX = rect.left + rect.width / 2;
+      centre.clientY = rect.top + rect.height / 2;
+      return centre;
+    };
+    const holds = (e) => e.key === " " || e.key === "Enter";
+    canvas.addEventListener("keydown", (e) => {
+      if (!holds(e) || e.altKey || e.ctrlKey || e.metaKey) return;
+      e.preventDefault();
+      if (e.repeat || key !== null) return;
+      key = e.key;
+      report(0, 0, atCentre());
+    });
+    canvas.addEventListener("keyup", (e) => {
+      if (e.key !== key) return;
+      e.preventDefault();
+      key = null;
+      report(1, 0, atCentre());
+    });
+    canvas.addEventListener("blur", () => {
+      if (key === null) return;
+      key = null;
+      report(1, 0, atCentre());
+    });
+
     window.addEventListener("blur", () => {
       holding = null;
+      key = null;
       {{{ makeDynCall('viiiii', 'heard') }}}(context, 2, 0, 0, 0);
     });
     canvas.addEventListener("contextmenu", (e) => e.preventDefault());

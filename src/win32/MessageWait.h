@@ -19,7 +19,7 @@ class TMessageWait {
   // False when Windows made no timer to wait on.
   bool Valid() const { return timer_.Valid(); }
 
-  // TLiveWindow::WaitAndDispatch for `loop`.
+  // TLiveWait::WaitAndDispatch for `loop`.
   void WaitAndDispatch(TLiveLoop& loop, std::optional<TClockTime> until);
 
  private:

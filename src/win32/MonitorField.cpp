@@ -29,7 +29,7 @@ std::uint64_t TMonitorField::SeedSalt() const {
   return PlaceOf(area_);
 }
 
-bool TMonitorField::Present(const TForm& form, const TFrameDamage& damage) {
+TOutcome TMonitorField::Present(const TForm& form, const TFrameDamage& damage) {
   return saver_.Present(form, damage);
 }
 

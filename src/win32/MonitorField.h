@@ -28,11 +28,9 @@ class TMonitorField final : public TLiveBackEnd {
   TOutcome Connect() override { return TOutcome::Ok(); }
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
   std::uint64_t SeedSalt() const override;
-  // Never called: the saver's wait is this loop's too.
-  void WaitAndDispatch(std::optional<TClockTime> /*until*/) override {}
-  bool ShowCaption(const std::string& /*caption*/) override { return true; }
-  bool Present(const TForm& form, const TFrameDamage& damage) override;
-  std::string FailureText() const override { return saver_.FailureText(); }
+  // No wait of its own: the saver's wait is this loop's too, and steps it.
+  TOutcome ShowCaption(const std::string& /*caption*/) override { return TOutcome::Ok(); }
+  TOutcome Present(const TForm& form, const TFrameDamage& damage) override;
   void Report(std::string_view line) override { saver_.Report(line); }
 
  private:

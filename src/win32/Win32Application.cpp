@@ -86,27 +86,19 @@ void TWin32Application::WaitAndDispatch(std::optional<TClockTime> until) {
   if (!loop_->Quitting()) source_->AfterWait(*loop_);
 }
 
-bool TWin32Application::ShowCaption(const std::string& caption) {
-  if (window_ == nullptr || !source_->ShowsCaption()) return true;
+TOutcome TWin32Application::ShowCaption(const std::string& caption) {
+  if (window_ == nullptr || !source_->ShowsCaption()) return TOutcome::Ok();
   Widen(caption, caption_);
-  if (SetWindowTextW(window_, caption_.c_str()) != FALSE) return true;
-  failure_ = GetLastError();
-  return false;
+  if (SetWindowTextW(window_, caption_.c_str()) != FALSE) return TOutcome::Ok();
+  return TOutcome::Failed(SystemErrorText(GetLastError()));
 }
 
-bool TWin32Application::Present(const TForm& form, const TFrameDamage& damage) {
-  if (!presenter_) return true;  // the window is gone
-  if (!presenter_->Present(form, damage)) {
-    failure_ = GetLastError();
-    return false;
-  }
+TOutcome TWin32Application::Present(const TForm& form, const TFrameDamage& damage) {
+  if (!presenter_) return TOutcome::Ok();  // the window is gone
+  if (!presenter_->Present(form, damage)) return TOutcome::Failed(SystemErrorText(GetLastError()));
   // Paints what was invalidated now, instead of when the queue next runs dry.
   UpdateWindow(window_);
-  return true;
-}
-
-std::string TWin32Application::FailureText() const {
-  return SystemErrorText(failure_);
+  return TOutcome::Ok();
 }
 
 void TWin32Application::Report(std::string_view line) {

@@ -18,7 +18,7 @@
 
 namespace velmira {
 
-class TWin32Application final : public TLiveBackEnd {
+class TWin32Application final : public TLiveBackEnd, public TLiveWait {
  public:
   TWin32Application(HINSTANCE instance, std::unique_ptr<TWin32WindowSource> source);
   ~TWin32Application() override;
@@ -32,11 +32,11 @@ class TWin32Application final : public TLiveBackEnd {
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
   std::uint64_t SeedSalt() const override { return source_->SeedSalt(); }
 
-  // TLiveWindow.
+  // TLiveWait.
   void WaitAndDispatch(std::optional<TClockTime> until) override;
-  bool ShowCaption(const std::string& caption) override;
-  bool Present(const TForm& form, const TFrameDamage& damage) override;
-  std::string FailureText() const override;
+  // TLiveView.
+  TOutcome ShowCaption(const std::string& caption) override;
+  TOutcome Present(const TForm& form, const TFrameDamage& damage) override;
   void Report(std::string_view line) override;
 
   // For the window source while it makes its window: a window of the class, with `frame` in
@@ -66,7 +66,6 @@ class TWin32Application final : public TLiveBackEnd {
   std::unique_ptr<TWin32Presenter> presenter_;
   // The title as Windows takes it, kept so that a new title allocates nothing.
   std::wstring caption_;
-  DWORD failure_ = 0;
 };
 
 }  // namespace velmira

@@ -211,11 +211,11 @@ void TX11Application::AnswerPing(const xcb_generic_event_t& event) {
   }
 }
 
-bool TX11Application::ShowCaption(const std::string& caption) {
-  if (!window_) return true;  // a given window's title is its owner's
+TOutcome TX11Application::ShowCaption(const std::string& caption) {
+  if (!window_) return TOutcome::Ok();  // a given window's title is its owner's
   caption_.assign(caption);
   caption_unsent_ = true;
-  return true;
+  return TOutcome::Ok();
 }
 
 void TX11Application::SendCaption() {
@@ -227,8 +227,8 @@ void TX11Application::SendCaption() {
   caption_unsent_ = false;
 }
 
-bool TX11Application::Present(const TForm& /*form*/, const TFrameDamage& damage) {
-  if (!picture_) return true;  // none could be had: the loop is ending
+TOutcome TX11Application::Present(const TForm& /*form*/, const TFrameDamage& damage) {
+  if (!picture_) return TOutcome::Ok();  // none could be had: the loop is ending
   const std::span<const TRect> boxes =
       picture_->Update(damage, presenter_->Pixels(), target_.Width);
   {
@@ -238,7 +238,7 @@ bool TX11Application::Present(const TForm& /*form*/, const TFrameDamage& damage)
     xcb_flush(connection_->Get());
   }
   caption_unsent_ = false;
-  return true;
+  return TOutcome::Ok();
 }
 
 void TX11Application::Report(std::string_view line) {

@@ -37,7 +37,7 @@ struct TX11WindowSource {
   static TX11WindowSource ScreenSaver() { return {TKind::ScreenSaver, XCB_NONE}; }
 };
 
-class TX11Application final : public TLiveBackEnd, private TX11EventSink {
+class TX11Application final : public TLiveBackEnd, public TLiveWait, private TX11EventSink {
  public:
   explicit TX11Application(TX11WindowSource source = TX11WindowSource::Own());
   ~TX11Application() override;
@@ -58,12 +58,11 @@ class TX11Application final : public TLiveBackEnd, private TX11EventSink {
 
   void WaitAndDispatch(std::optional<TClockTime> until) override;
   // Sent with the next frame, or by the next wait.
-  bool ShowCaption(const std::string& caption) override;
+  TOutcome ShowCaption(const std::string& caption) override;
   // Queues the frame's boxes and sends them. A request the server refuses comes back later as
   // an error, which is reported once for its kind; when it was one that draws, the next frame
   // shows the whole picture, as after a refused present.
-  bool Present(const TForm& form, const TFrameDamage& damage) override;
-  std::string FailureText() const override { return {}; }
+  TOutcome Present(const TForm& form, const TFrameDamage& damage) override;
   // Inside a TLetSignalsIn section: standard error may be a pipe nobody reads.
   void Report(std::string_view line) override;
 
