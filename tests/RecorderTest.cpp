@@ -110,9 +110,7 @@ int StartRecorder(const std::vector<std::string>& args, StandardOutput out,
   struct sigaction before {};
   ::sigaction(SIGPIPE, &ignore, &before);
   std::vector<std::string> command = test::CommandFor(kRecorder, args);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = test::ArgumentVector(command);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) {
     pid = -1;
@@ -617,9 +615,7 @@ int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>&
       ::_exit(kCannotBecomeUser);
     }
     std::vector<std::string> command = test::CommandFor(program, args);
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = test::ArgumentVector(command);
     ::execv(argv[0], argv.data());
     ::_exit(98);
   }

@@ -55,6 +55,14 @@ std::vector<std::string> CommandFor(const std::string& program,
   return command;
 }
 
+std::vector<char*> ArgumentVector(std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 TempDir::TempDir(const std::string& name, const std::string& parent) {
   std::string pattern = (std::filesystem::path{parent.empty() ? ::testing::TempDir() : parent} /
                          ("velmira-" + name + "-XXXXXX"))
@@ -80,9 +88,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> command = CommandFor(program, args);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(command);
   pid_t pid = 0;
   ProgramResult result;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
@@ -110,9 +116,7 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::vector<std::string> command = CommandFor(program, args);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(command);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
