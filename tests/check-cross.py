@@ -34,20 +34,34 @@ def fail(what):
 
 
 def recordings():
+    # Every recording at once, as many at a time as there are processors to run them.
+    runs = []
     for start in STARTS:
         for kind, name in (("gif", "out.gif"), ("png", "frames")):
             outputs = []
             for label, command in (("native", [f"{native}/app/velmira-record"]),
                                    ("emulated", emulator + [f"{build}/app/velmira-record"])):
                 out = os.path.join(scratch, f"{label}-{start}-{name}")
-                subprocess.run(command + ["--frames", str(FRAMES), "--start", start, out],
-                               check=True, stdout=subprocess.DEVNULL, timeout=600)
+                runs.append(command + ["--frames", str(FRAMES), "--start", start, out])
                 outputs.append(out)
-            differing = different_files(*outputs)
-            if differing:
-                fail(f"{kind} from {start}: {len(differing)} files differ, first {differing[0]}")
-            else:
-                print(f"check-cross: {kind} from {start}, {FRAMES} frames: equal")
+            runs_compared.append((kind, start, outputs))
+    waiting = list(runs)
+    running = []
+    while waiting or running:
+        while waiting and len(running) < len(os.sched_getaffinity(0)):
+            running.append(subprocess.Popen(waiting.pop(0), stdout=subprocess.DEVNULL))
+        finished = running.pop(0)
+        if finished.wait(timeout=600) != 0:
+            fail(f"{' '.join(finished.args)}: exit code {finished.returncode}")
+    for kind, start, outputs in runs_compared:
+        differing = different_files(*outputs)
+        if differing:
+            fail(f"{kind} from {start}: {len(differing)} files differ, first {differing[0]}")
+        else:
+            print(f"check-cross: {kind} from {start}, {FRAMES} frames: equal")
+
+
+runs_compared = []
 
 
 def different_files(a, b):
