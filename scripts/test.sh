@@ -52,7 +52,8 @@ echo "== pass 5 of 5: Debian's other architectures, cross-built and run under qe
 # the recordings compared byte for byte with build/'s, the live window watched from outside on
 # Xvfb (arm64's on weston too); the ARM boards' packages made and checked.
 version=$(sed -n 's/^project(Velmira VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-while read -r arch _ _ _ qemu libraries; do
+# (The list comes on descriptor 3, out of the way of what reads its standard input.)
+while read -r arch _ _ _ qemu libraries <&3; do
   cmake --preset "linux-$arch" >/dev/null
   cmake --build "build-$arch" -j "$jobs"
   emulator="qemu-$qemu-static"
@@ -72,4 +73,4 @@ while read -r arch _ _ _ qemu libraries; do
       bash tests/check-package.sh "build-$arch" "build-$arch/package-check" "$version" "$arch" "$emulator"
       ;;
   esac
-done < <(grep -v '^#' cmake/cross-architectures)
+done 3< <(grep -v '^#' cmake/cross-architectures)
