@@ -12,10 +12,13 @@
 #include "CommandLine.h"
 #include "LiveApplication.h"
 #include "QuitSignals.h"
+#include "ShellQuote.h"
+#include "StandardDescriptors.h"
 #include "StandardOutput.h"
 #include "UserLocale.h"
 #include "X11Application.h"
 #if VELMIRA_WAYLAND_BUILT
+#include "LayerApplication.h"
 #include "WaylandApplication.h"
 #endif
 
@@ -43,8 +46,8 @@ int RunScreenSaver(const velmira::TCommandLine& command) {
   int code = 0;
   {
     velmira::TX11Application back_end{command.Target == velmira::TCommandLine::TTarget::GivenWindow
-                                          ? velmira::TX11WindowSource::Given(command.WindowId)
-                                          : velmira::TX11WindowSource::ScreenSaver()};
+                                          ? velmira::MakeGivenWindow(command.WindowId)
+                                          : velmira::MakeSaverWindow()};
     const velmira::TEnding ending = RunLive(back_end);
     if (!ending.Failure.empty()) Say((ending.Unreachable ? "no display: " : "") + ending.Failure);
     code = ending.Code;
@@ -54,13 +57,40 @@ int RunScreenSaver(const velmira::TCommandLine& command) {
   return code;
 }
 
+// The saver or the live background on every output of a Wayland compositor's layer shell.
+int RunOnLayer(const velmira::TCommandLine& command) {
+  const bool overlay = command.Target == velmira::TCommandLine::TTarget::Overlay;
+  velmira::TEnding ending{
+      .Unreachable = true,
+      .Code = 1,
+      .Failure = VELMIRA_WAYLAND_BUILT ? "WAYLAND_DISPLAY is not set" : "built without Wayland"};
+#if VELMIRA_WAYLAND_BUILT
+  if (std::getenv("WAYLAND_DISPLAY") != nullptr) {
+    velmira::TLayerApplication back_end{overlay ? velmira::TLayer::Overlay
+                                                : velmira::TLayer::Background};
+    ending = RunLive(back_end);
+  }
+#endif
+  if (ending.Unreachable && std::getenv("DISPLAY") != nullptr) {
+    Say(std::string{overlay ? "--overlay" : "--background"} +
+        " is for Wayland compositors with the layer shell; on X11 use --root");
+    return 1;
+  }
+  if (!ending.Failure.empty()) Say((ending.Unreachable ? "no display: " : "") + ending.Failure);
+  return ending.Code;
+}
+
 int Run(const velmira::TCommandLine& command) {
-  if (command.Target != velmira::TCommandLine::TTarget::OwnWindow) return RunScreenSaver(command);
+  using TTarget = velmira::TCommandLine::TTarget;
+  if (command.Target == TTarget::Overlay || command.Target == TTarget::Background) {
+    return RunOnLayer(command);
+  }
+  if (command.Target != TTarget::OwnWindow) return RunScreenSaver(command);
   const velmira::TBackendChoice choice =
       velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
                               std::getenv("VELMIRA_BACKEND"), VELMIRA_WAYLAND_BUILT != 0);
   if (!choice.Refused.empty()) {
-    Say("VELMIRA_BACKEND is x11 or wayland, not '" + std::string{choice.Refused} + "'");
+    Say("VELMIRA_BACKEND is x11 or wayland, not " + velmira::ShellQuoted(choice.Refused));
     return 1;
   }
   std::string unreachable = "neither WAYLAND_DISPLAY nor DISPLAY is set";
@@ -94,7 +124,8 @@ int Run(const velmira::TCommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: from here on SIGINT and SIGTERM end the program with code 0 (a
+  velmira::OpenClosedStandardDescriptors();
+  // Before anything else but that: from here on SIGINT and SIGTERM end the program with code 0 (a
   // screen saver's hack by the signal itself).
   velmira::TQuitSignals::InstallBlocked();
   using TAction = velmira::TCommandLine::TAction;

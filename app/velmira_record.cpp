@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // velmira_record.cpp: records the star field to a GIF or to PNG frames, without a window.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -15,22 +13,10 @@
 #include "RecordOptions.h"
 #include "Recorder.h"
 #include "RunTime.h"
+#include "StandardDescriptors.h"
 #include "StandardOutput.h"
 
 namespace {
-
-// A standard descriptor it was started without is /dev/null, open for reading only: nothing the
-// recorder opens can take its number, and writing there fails as on any closed output.
-void FillClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0 && null != fd) {
-      ::dup2(null, fd);
-      ::close(null);
-    }
-  }
-}
 
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -63,7 +49,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  FillClosedStandardDescriptors();
+  velmira::OpenClosedStandardDescriptors();
   try {
     return velmira::CloseStandardOutput("velmira-record", Main(argc, argv));
   } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Wayland protocol code made by wayland-scanner from wayland-protocols' XML, as a static library
 # of its own: velmira_wayland_protocols(TARGET PROTOCOL...) with each PROTOCOL a path inside
-# wayland-protocols without ".xml" (stable/viewporter/viewporter, say). The generated code is C,
+# wayland-protocols without ".xml" (stable/viewporter/viewporter, say) or a whole path to an XML
+# file (VELMIRA_LAYER_SHELL_XML, found below). The generated code is C,
 # built with our options (hardened, named apart from the build folder), outside the folders the
 # linters look at: it is not ours to tidy.
 include_guard(DIRECTORY)  # the imported target and the C language are a folder's own
@@ -14,12 +15,44 @@ if(NOT WAYLAND_PROTOCOLS_DIR OR NOT WAYLAND_SCANNER)
   message(FATAL_ERROR "wayland-protocols and wayland-scanner are needed (libwayland-dev, wayland-protocols)")
 endif()
 
+# wlroots' layer shell, which wayland-protocols lacks: Debian ships its description only in the
+# Rust crate's sources (librust-wayland-protocols-dev), under a folder named by the crate's
+# version, so the package's own file list says where it is. -DVELMIRA_LAYER_SHELL_XML=PATH gives
+# another.
+set(layer_shell_hints)
+find_program(DPKG_QUERY dpkg-query)
+if(DPKG_QUERY)
+  execute_process(COMMAND "${DPKG_QUERY}" -L librust-wayland-protocols-dev
+    OUTPUT_VARIABLE layer_shell_files ERROR_QUIET)
+  string(REPLACE "\n" ";" layer_shell_files "${layer_shell_files}")
+  foreach(file IN LISTS layer_shell_files)
+    if(file MATCHES "/wlr-layer-shell-unstable-v1\\.xml$")
+      get_filename_component(folder "${file}" DIRECTORY)
+      list(APPEND layer_shell_hints "${folder}")
+    endif()
+  endforeach()
+endif()
+find_file(VELMIRA_LAYER_SHELL_XML wlr-layer-shell-unstable-v1.xml HINTS ${layer_shell_hints}
+  NO_DEFAULT_PATH)
+if(NOT VELMIRA_LAYER_SHELL_XML)
+  message(FATAL_ERROR "wlr-layer-shell-unstable-v1.xml is needed (librust-wayland-protocols-dev)")
+endif()
+# Its virtual pointer, beside it, for the tests' pointer.
+get_filename_component(layer_shell_folder "${VELMIRA_LAYER_SHELL_XML}" DIRECTORY)
+find_file(VELMIRA_VIRTUAL_POINTER_XML wlr-virtual-pointer-unstable-v1.xml
+  HINTS "${layer_shell_folder}" NO_DEFAULT_PATH)
+
 function(velmira_wayland_protocols target)
   set(dir "${PROJECT_BINARY_DIR}/generated/${target}")
   set(sources)
   foreach(protocol ${ARGN})
     get_filename_component(name "${protocol}" NAME)
-    set(xml "${WAYLAND_PROTOCOLS_DIR}/${protocol}.xml")
+    if(IS_ABSOLUTE "${protocol}")
+      set(xml "${protocol}")
+      get_filename_component(name "${protocol}" NAME_WE)
+    else()
+      set(xml "${WAYLAND_PROTOCOLS_DIR}/${protocol}.xml")
+    endif()
     add_custom_command(
       OUTPUT "${dir}/${name}-client-protocol.h" "${dir}/${name}-protocol.c"
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"

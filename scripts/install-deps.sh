@@ -16,6 +16,7 @@ packages=(
   libpng-dev libgif-dev libxcb1-dev libxcb-shm0-dev libxcb-icccm4-dev
   librsvg2-bin
   libwayland-dev libdecor-0-dev libdecor-0-plugin-1-cairo wayland-protocols
+  librust-wayland-protocols-dev
 )
 # GoogleTest's sources are built with MinGW; Wine, Xvfb and Python run the tests; Xephyr gives
 # Wine two monitors; makensis and wixl make the installers, whose test looks for the window with
@@ -36,6 +37,7 @@ for group in "$@"; do
         xauth libx11-dev libx11-xcb-dev libxtst-dev libxdamage-dev libxfixes-dev fluxbox locales
         x11-xserver-utils
         weston sway cage grim xwayland mutter dbus libglib2.0-bin binutils
+        swayidle wtype kwin-wayland
         gifsicle imagemagick
         xscreensaver libfaketime
         dpkg-dev file lintian mandoc man-db appstream desktop-file-utils devscripts
@@ -71,15 +73,25 @@ done
 [ ${#missing[@]} -eq 0 ] && [ ${#missing_sysroots[@]} -eq 0 ] && exit 0
 
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
+if [ "$(id -u)" -ne 0 ]; then
+  # sudo, when it is there and may run apt-get: without a password, or asking for one on the
+  # terminal. Otherwise the one line to run as root, and nothing else done.
+  if ! command -v sudo >/dev/null ||
+    ! { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
+    echo "install-deps.sh: run as root: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 for arch in "${foreign[@]}" "${missing_sysroots[@]}"; do
   dpkg --print-foreign-architectures | grep -qx "$arch" || "${sudo[@]}" dpkg --add-architecture "$arch"
 done
-"${sudo[@]}" apt-get update -qq
+# Through env, as sudo keeps none of the caller's environment.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
 fi
 # An architecture's own root: its libraries and C library as its own system would install
 # them (apt resolves them against an empty system of that architecture), unpacked.

@@ -81,6 +81,10 @@ TEST(CommandLine, SaverOptionsNameTheWindowOrRefuseInOneLine) {
       {{"--root", "--window-id", "0x804A23"}, TAction::Run, TTarget::GivenWindow, 0x804A23, no, ""},
       {{"--window-id", "5", "--root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
       {{"--root", "--root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
+      {{"--overlay"}, TAction::Run, TTarget::Overlay, 0, no, ""},
+      {{"--background"}, TAction::Run, TTarget::Background, 0, no, ""},
+      {{"--background", "--overlay"}, TAction::Run, TTarget::Overlay, 0, no, ""},
+      {{"--overlay", "x"}, TAction::Refuse, own, 0, no, "x"},
       {{"--window-id=7", "--root", "--window-id", "9"},
        TAction::Run,
        TTarget::GivenWindow,
@@ -95,7 +99,20 @@ TEST(CommandLine, SaverOptionsNameTheWindowOrRefuseInOneLine) {
       {{"--window-id", "5", "--root", "--help"}, TAction::Refuse, own, 0, no, "--help"},
       {{"--help", "--root"}, TAction::Refuse, own, 0, no, "--root"},
       {{"--Root"}, TAction::Refuse, own, 0, no, "--Root"},
-      {{"-root"}, TAction::Refuse, own, 0, no, "-root"},
+      // With one dash, as xscreensaver's own hacks take them; the later still wins.
+      {{"-root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
+      {{"-window-id", "0x60000E"}, TAction::Run, TTarget::GivenWindow, 0x60000E, no, ""},
+      {{"-window-id=12"}, TAction::Run, TTarget::GivenWindow, 12, no, ""},
+      {{"-root", "-window-id", "0x804A23"}, TAction::Run, TTarget::GivenWindow, 0x804A23, no, ""},
+      {{"-window-id", "5", "--root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
+      {{"--window-id", "5", "-root"}, TAction::Run, TTarget::SaverWindow, 0, no, ""},
+      {{"-root", "--window-id", "9"}, TAction::Run, TTarget::GivenWindow, 9, no, ""},
+      {{"-window-id"}, TAction::Refuse, own, 0, TProblem::NoWindowId, "-window-id"},
+      {{"-window-id", "0x"}, TAction::Refuse, own, 0, TProblem::BadWindowId, "0x"},
+      {{"-Root"}, TAction::Refuse, own, 0, no, "-Root"},
+      {{"---root"}, TAction::Refuse, own, 0, no, "---root"},
+      {{"-"}, TAction::Refuse, own, 0, no, "-"},
+      {{"-window-idx", "5"}, TAction::Refuse, own, 0, no, "-window-idx"},
       {{"--window-idx", "5"}, TAction::Refuse, own, 0, no, "--window-idx"},
   };
   for (const Case& c : cases) {
@@ -110,7 +127,7 @@ TEST(CommandLine, SaverOptionsNameTheWindowOrRefuseInOneLine) {
   }
   // Where no screen saver runs the program, they are arguments like any other.
   for (const std::vector<std::string_view>& args :
-       {std::vector<std::string_view>{"--root"}, {"--window-id", "5"}}) {
+       {std::vector<std::string_view>{"--root"}, {"--window-id", "5"}, {"-root"}}) {
     const TCommandLine command = ParseCommandLine(args);
     EXPECT_EQ(command.Action, TAction::Refuse);
     EXPECT_EQ(command.Unexpected, args[0]);
@@ -127,7 +144,7 @@ TEST(CommandLine, Texts) {
   const std::string saver = UsageText("Close the window to end it.\n", true);
   EXPECT_TRUE(
       saver.starts_with("usage: velmira [--help | --version]\n"
-                        "       velmira --root | --window-id ID\n"))
+                        "       velmira --root | --window-id ID | --overlay | --background\n"))
       << saver;
   EXPECT_NE(saver.find("\n  --root "), std::string::npos) << saver;
   EXPECT_NE(saver.find("\n  --window-id ID "), std::string::npos) << saver;

@@ -399,6 +399,65 @@ TEST_F(ScaledTest, ShowsEveryPixelAsATwoByTwoBlockWhereXftDpiIs192) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// Xft.dpi as a desktop may hold it, through the program: read as Windows reads its dpi, 1 for
+// anything that is no finite positive number, and never a window larger than the work area
+// (the screen's 1280 x 1024, or what the window manager says is left of it).
+TEST(ProgramAtAnyDpi, TakesTheScaleThatFitsTheWorkArea) {
+  const test::XvfbServer server{{"-screen", "0", "1280x1024x24"}};
+  ASSERT_TRUE(server.Running());
+  test::XObserver observer{server.Display()};
+  const test::TempDir dir{"dpi"};
+  struct TCase {
+    const char* Dpi;
+    const char* Scale;       // VELMIRA_SCALE, or null
+    std::vector<long> Area;  // _NET_WORKAREA, or none
+    int Width;
+    int Height;
+    int X;
+    int Y;
+  };
+  const TCase cases[] = {
+      {"96", nullptr, {}, 529, 401, 194, 117},
+      {"144", nullptr, {}, 793, 601, 291, 175},
+      {"192", nullptr, {}, 1058, 802, 222, 222},  // moved in to stay on the screen
+      {"nan", nullptr, {}, 529, 401, 194, 117},
+      {"NaN", nullptr, {}, 529, 401, 194, 117},
+      {"-nan", nullptr, {}, 529, 401, 194, 117},
+      {"inf", nullptr, {}, 529, 401, 194, 117},
+      {"-192", nullptr, {}, 529, 401, 194, 117},
+      {"0", nullptr, {}, 529, 401, 194, 117},
+      {"9600", nullptr, {}, 1058, 802, 222, 222},
+      {"96", "16", {}, 1058, 802, 222, 222},
+      {"192", nullptr, {0, 24, 1280, 700}, 529, 401, 194, 117},
+      {"96", "2", {100, 0, 1100, 1024}, 1058, 802, 142, 222},
+  };
+  for (const TCase& c : cases) {
+    const std::string what = std::string{"Xft.dpi "} + c.Dpi +
+                             (c.Scale != nullptr ? std::string{", VELMIRA_SCALE="} + c.Scale : "");
+    std::ofstream{dir.Path() + "/resources"} << "Xft.dpi:\t" << c.Dpi << "\n";
+    const auto loaded = test::RunProgram("/usr/bin/xrdb", {"-display", server.Display(), "-nocpp",
+                                                           "-load", dir.Path() + "/resources"});
+    ASSERT_EQ(loaded.ExitCode, 0) << loaded.Err;
+    if (!c.Area.empty()) observer.SetNumbers(observer.Root(), "_NET_WORKAREA", c.Area);
+    const std::string log = dir.Path() + "/log";
+    const pid_t pid = test::StartProgram(
+        kVelmira, {},
+        {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND", "VELMIRA_PRESENT",
+         c.Scale != nullptr ? std::string{"VELMIRA_SCALE="} + c.Scale : "VELMIRA_SCALE"},
+        log);
+    const auto w = observer.FindWindowOf(pid, 10s);
+    ASSERT_TRUE(w) << what << ": " << Slurp(log);
+    const auto g = observer.Geometry(*w);
+    EXPECT_EQ(g.Width, c.Width) << what;
+    EXPECT_EQ(g.Height, c.Height) << what;
+    EXPECT_EQ(g.X, c.X) << what;
+    EXPECT_EQ(g.Y, c.Y) << what;
+    observer.RequestClose(*w);
+    EXPECT_EQ(test::WaitProgram(pid, 5000), 0) << what;
+    EXPECT_EQ(Slurp(log), "") << what;
+  }
+}
+
 // With its X server stopped, a program blocks in a request once the connection's buffers are
 // full; SIGTERM must still end it at once (a screen saver's hack by the signal itself).
 struct TStopped {
@@ -477,17 +536,83 @@ TEST(ProgramWithAFullStandardError, EndsOnSigtermWhileItWaitsToSayAnError) {
   ::close(held);
 }
 
-TEST(ProgramOnA16BitScreen, SaysSoInOneLineAndExitsWithCode1) {
-  const test::XvfbServer server{{"-screen", "0", "640x480x16"}};
-  ASSERT_TRUE(server.Running());
-  const test::TempDir dir{"16bit"};
-  const std::string log = dir.Path() + "/log";
-  const int pid = test::StartProgram(
-      kVelmira, {},
-      {"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND", "VELMIRA_SCALE"}, log);
-  EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
-  EXPECT_EQ(Slurp(log), "velmira: the screen is not 24- or 32-bit TrueColor in 32-bit pixels\n");
+// On screens of other depths and visuals: the same window, its margin and stars each the
+// nearest colour the visual holds (0xF0F0F0 is 0xEFEFEF in five or six bits a channel).
+struct TScreen {
+  const char* Name;
+  std::vector<std::string> Server;
+  std::uint32_t Margin;  // as the colour map shows it, eight bits a channel
+};
+
+void PrintTo(const TScreen& screen, std::ostream* out) {
+  *out << screen.Name;
 }
+
+class ScreenTest : public EndToEndTest, public ::testing::WithParamInterface<TScreen> {
+ protected:
+  std::vector<std::string> ServerArguments() const override { return GetParam().Server; }
+};
+
+TEST_P(ScreenTest, DrawsMovingStarsInsideTheMarginInTheNearestColours) {
+  const Window w = Start();
+  ASSERT_NE(w, 0U);
+  // The first read-out comes after frames were shown.
+  ASSERT_TRUE(test::IsRate(observer_->WaitForTitle(w, 5s, test::IsRate)));
+  int width = 0;
+  int height = 0;
+  const auto first = observer_->Capture(w, width, height);
+  std::this_thread::sleep_for(300ms);
+  const auto second = observer_->Capture(w, width, height);
+  test::WriteRgbPng(dir_.Path() + "/window.png", second, width, height);
+  ASSERT_EQ(width, 529);
+  ASSERT_EQ(height, 401);
+  int lit = 0;
+  int moved = 0;
+  int not_grey = 0;
+  int margin_wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x);
+      const std::uint32_t p = second[i];
+      if (x < 8 || x >= 8 + 512 || y < 8 || y >= 8 + 384) {
+        margin_wrong += p != GetParam().Margin ? 1 : 0;
+        continue;
+      }
+      const std::array<int, 3> channels = {static_cast<int>(p >> 16U),
+                                           static_cast<int>((p >> 8U) & 0xFFU),
+                                           static_cast<int>(p & 0xFFU)};
+      // A grey's channels apart by at most a step of five bits.
+      not_grey += *std::max_element(channels.begin(), channels.end()) -
+                              *std::min_element(channels.begin(), channels.end()) >
+                          8
+                      ? 1
+                      : 0;
+      lit += p != 0 ? 1 : 0;
+      moved += p != first[i] ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(margin_wrong, 0);
+  EXPECT_EQ(not_grey, 0);
+  EXPECT_GE(lit, 60);
+  EXPECT_LE(lit, 100);
+  EXPECT_GE(moved, 60);
+  observer_->RequestClose(w);
+  EXPECT_EQ(Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visuals, ScreenTest,
+    ::testing::Values(TScreen{"Depth30", {"-screen", "0", "1024x768x30"}, 0xF0F0F0},
+                      TScreen{"Depth16", {"-screen", "0", "1024x768x16"}, 0xEFEFEF},
+                      TScreen{"Depth15PutImage",
+                              {"-screen", "0", "1024x768x15", "-extension", "MIT-SHM"},
+                              0xEFEFEF},
+                      TScreen{"PseudoColor", {"-screen", "0", "1024x768x8"}, 0xF0F0F0},
+                      TScreen{"StaticGrayPutImage",
+                              {"-screen", "0", "1024x768x8", "-cc", "0", "-extension", "MIT-SHM"},
+                              0xF0F0F0}),
+    [](const auto& tp) { return std::string{tp.param.Name}; });
 
 // A window larger than the memory the program may have: one line, code 1, never an abort.
 TEST(ProgramOnAHugeWindow, SaysThePictureItCouldNotMakeAndExitsWithCode1) {
@@ -558,6 +683,64 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithCode1) {
   const int pid = test::StartProgram(kVelmira, {}, {"VELMIRA_BACKEND=sdl"}, log);
   EXPECT_EQ(test::WaitProgram(pid, 10'000), 1);
   EXPECT_EQ(Slurp(log), "velmira: VELMIRA_BACKEND is x11 or wayland, not 'sdl'\n");
+}
+
+// Every value it echoes, from its arguments or its environment, is quoted as a shell would read
+// it back: a control character in one (an escape that colours the terminal, a bell, a line
+// break) is written as $'\ooo', never raw.
+TEST(ProgramEchoes, EveryValueQuotedNeverItsControlCharactersRaw) {
+  const test::XvfbServer server;
+  ASSERT_TRUE(server.Running());
+  const test::TempDir dir{"echoes"};
+  const test::TempDir runtime{"echoes-runtime"};
+  struct TCase {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int code;
+    std::string said;
+  };
+  const std::vector<std::string> x{"DISPLAY=" + server.Display(), "WAYLAND_DISPLAY",
+                                   "VELMIRA_BACKEND"};
+  for (const TCase& c : {
+           TCase{{"\x1b[31mx\a"},
+                 x,
+                 2,
+                 "velmira: unexpected argument $'\\033''[31mx'$'\\007' (try --help)"},
+           TCase{{"it's\n"}, x, 2, "velmira: unexpected argument 'it'\\''s'$'\\n' (try --help)"},
+           TCase{{"--root",
+                  "\x9b"
+                  "2J"},
+                 x,
+                 2,
+                 "velmira: unexpected argument $'\\233''2J' (try --help)"},
+           TCase{{"--window-id", "0x1\x1b]0;t\a"},
+                 x,
+                 2,
+                 "velmira: invalid window id '0x1'$'\\033'']0;t'$'\\007' (try --help)"},
+           TCase{{"--root"},
+                 {"DISPLAY=" + server.Display(), "XSCREENSAVER_WINDOW=1\x1b[2J"},
+                 1,
+                 "velmira: XSCREENSAVER_WINDOW is not a window id: '1'$'\\033''[2J'"},
+           TCase{{},
+                 {"DISPLAY=:9\x1b[2J", "WAYLAND_DISPLAY", "VELMIRA_BACKEND"},
+                 1,
+                 "velmira: no display: cannot open X display ':9'$'\\033''[2J'"},
+           TCase{{},
+                 {"WAYLAND_DISPLAY=w\x1b[2J", "XDG_RUNTIME_DIR=" + runtime.Path(), "DISPLAY",
+                  "VELMIRA_BACKEND=wayland"},
+                 1,
+                 "velmira: no display: no Wayland compositor at 'w'$'\\033''[2J': No such file or "
+                 "directory"},
+           TCase{{},
+                 {"VELMIRA_BACKEND=x11\x1b[2J"},
+                 1,
+                 "velmira: VELMIRA_BACKEND is x11 or wayland, not 'x11'$'\\033''[2J'"},
+       }) {
+    const std::string log = dir.Path() + "/log";
+    const int pid = test::StartProgram(kVelmira, c.args, c.env, log);
+    EXPECT_EQ(test::WaitProgram(pid, 10'000), c.code) << c.said;
+    EXPECT_EQ(Slurp(log), c.said + "\n");
+  }
 }
 
 }  // namespace

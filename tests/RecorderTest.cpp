@@ -530,6 +530,21 @@ TEST(RecorderStandardOutput, IsNotWrittenWhenTheOutputIsNamed) {
   ::close(full);
 }
 
+// Started from a shell with standard descriptors closed (`velmira-record ... 2>&-`), it finds
+// /dev/null there: the GIF it opens never takes standard error's number, and comes out whole.
+TEST(RecorderStandardDescriptors, ClosedOnesAreNullAndTheGifComesOutWhole) {
+  const test::TempDir temp{"closed-descriptors"};
+  const fs::path gif = fs::path{temp.Path()} / "out.gif";
+  for (const char* closing : {"2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
+    const auto result = RunProgram(
+        "/bin/sh",
+        {"-c", std::string{R"(exec "$0" --frames=3 "$1" )"} + closing, kRecorder, gif.string()});
+    EXPECT_EQ(result.ExitCode, 0) << closing;
+    EXPECT_EQ(test::ReadGif(gif.string()).Frames.size(), 3U) << closing;
+    fs::remove(gif);
+  }
+}
+
 // Standard output that cannot take the GIF is refused in one line with what the system says,
 // whatever the reason.
 TEST(RecorderStandardOutput, RefusesOneItCannotWriteInOneLine) {

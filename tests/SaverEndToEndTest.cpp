@@ -271,6 +271,33 @@ class TClient {
     XSync(display_, False);
   }
 
+  // A click of the left button at (x, y) of the screen.
+  void Click(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // A mapped top-level window named `name` (WM_NAME), or 0.
+  Window TopLevelNamed(const std::string& name) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display_, Root(), &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      char* title = nullptr;
+      if (XFetchName(display_, children[i], &title) != 0 && title != nullptr) {
+        if (title == name && Attributes(children[i]).map_state == IsViewable) found = children[i];
+        XFree(title);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
  private:
   ::Display* display_;
 };
@@ -556,27 +583,39 @@ TEST_F(XScreenSaverTest, RunsTheHackOnItsWindowAtTwiceTheSizeAndEndsItOnAKey) {
   EXPECT_TRUE(gone) << "velmira still runs a second after the key";
 }
 
-// The steps of docs/screensaver.md for a new user, word for word: the whole ~/.xscreensaver
-// it gives runs velmira in the mode "one", and the settings window's preview shows it.
+// The steps of docs/screensaver.md for a new user, word for word and in its order: the whole
+// ~/.xscreensaver it gives runs velmira in the mode "one" and blanks after the 10 minutes the
+// page promises (the daemon's -verbose log says when it would), the settings window's preview
+// shows it, and -activate then blanks with it.
 TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShowsIt) {
   const std::string doc = test::ReadText(SCREENSAVER_DOC_PATH);
+  std::size_t step = 0;
   for (const char* command :
        {"\n    xscreensaver -no-splash &\n", "\n    xscreensaver-command -activate\n"}) {
-    EXPECT_NE(doc.find(command), std::string::npos) << "the page lost" << command;
+    step = doc.find(command, step);
+    EXPECT_NE(step, std::string::npos) << "the page lost, or moved," << command;
   }
+  EXPECT_NE(doc.find("blanks the screen\nafter 10 minutes of rest"), std::string::npos)
+      << "the page no longer promises 10 minutes";
   const std::string file = DocumentBlock("the whole ~/.xscreensaver");
   ASSERT_NE(file, "") << "no file in " << SCREENSAVER_DOC_PATH;
   EXPECT_NE(file.find("mode:"), std::string::npos) << file;
   WriteSettings(file);
-  StartDaemon({"-no-splash"});
-  ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
-  ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
-  ASSERT_TRUE(Command({"-deactivate"})) << "xscreensaver-command -deactivate failed";
-  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "velmira outlives the blank";
+  StartDaemon({"-no-splash", "-verbose"});
+  const std::regex blank_after{"blank after: ([0-9]+)"};
+  std::smatch found;
+  std::string log;
+  WaitUntil(10s, [&] {
+    log = test::ReadText(DaemonLog());
+    return std::regex_search(log, found, blank_after);
+  });
+  ASSERT_FALSE(found.empty()) << "the daemon never said when it blanks";
+  EXPECT_EQ(found[1], "600") << "seconds of rest before the screen blanks";
 
   // The settings window previews the chosen hack with --window-id appended, on a window of
   // its toolkit's (a visual other than the root's, as GTK picks it).
   StartAsUser({XSCREENSAVER_SETTINGS_PATH}, SettingsLog());
+  const pid_t settings = groups_.back();
   std::vector<std::string> args;
   const Window preview = WaitForHack(&args);
   ASSERT_NE(preview, 0U) << "the settings window started no velmira";
@@ -592,6 +631,42 @@ TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShows
   std::cout << "the preview: " << a.width << " x " << a.height << ", visual 0x" << std::hex
             << XVisualIDFromVisual(a.visual) << ", the root's 0x"
             << XVisualIDFromVisual(DefaultVisual(client_->Get(), 0)) << std::dec << "\n";
+  // Closed, it ends its preview.
+  ::kill(-settings, SIGTERM);
+  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
+
+  ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
+  ASSERT_TRUE(Command({"-deactivate"})) << "xscreensaver-command -deactivate failed";
+  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "velmira outlives the blank";
+}
+
+// docs/screensaver.md for one who opens the settings window first, before any daemon runs (as
+// on a fresh account): it warns that the daemon is not running and offers to launch it; so
+// launched, the daemon runs the whole file of the page, the page's `xscreensaver -no-splash &`
+// only says that one runs, and -activate blanks with velmira.
+TEST_F(XScreenSaverTest, TheSettingsWindowOpenedFirstLaunchesTheDaemonAsThePageSays) {
+  const std::string doc = test::ReadText(SCREENSAVER_DOC_PATH);
+  EXPECT_NE(doc.find("**If you open the settings window first**"), std::string::npos);
+  WriteSettings(DocumentBlock("the whole ~/.xscreensaver"));
+  StartAsUser({XSCREENSAVER_SETTINGS_PATH}, SettingsLog());
+  Window warning = 0;
+  WaitUntil(20s, [&] { return (warning = client_->TopLevelNamed("Warning")) != 0; });
+  ASSERT_NE(warning, 0U) << "the settings window warned of no stopped daemon";
+  // GTK puts the buttons at the bottom right: Cancel last, Launch before it.
+  const XWindowAttributes a = client_->Attributes(warning);
+  client_->Click(a.x + a.width - 136, a.y + a.height - 21);
+  ASSERT_TRUE(Command({"-version"})) << "Launch started no daemon";
+  // The page's own start of the daemon, now: it says that one runs, and ends.
+  const std::string again = dir_.Path() + "/again.log";
+  StartAsUser({XSCREENSAVER_PATH, "-no-splash"}, again);
+  EXPECT_EQ(test::WaitProgram(groups_.back(), 10'000), 1);
+  EXPECT_NE(test::ReadText(again).find("already running"), std::string::npos)
+      << test::ReadText(again);
+  ::kill(-groups_.front(), SIGTERM);  // the settings window, closed
+  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
+  ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
 }
 
 // The line docs/screensaver.md says to add to a file the settings window wrote: velmira comes

@@ -29,7 +29,7 @@ TEST(ScaleSetting, TakesAPlainWholeFactorAndRefusesAnythingElse) {
             "VELMIRA_SCALE is a whole number from 1 to 16, not '1.5'");
   // A control character in the value never reaches the terminal.
   EXPECT_EQ(ReadScaleSetting("2\n\x1b[31m").Refusal,
-            "VELMIRA_SCALE is a whole number from 1 to 16, not '2??[31m'");
+            "VELMIRA_SCALE is a whole number from 1 to 16, not '2'$'\\n\\033''[31m'");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -294,6 +296,68 @@ TEST_F(SeatlessTest, NoCompositorIsOneLineAndCode1) {
   const std::string said = test::ReadText(log_);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(said.rfind("velmira: no display: no Wayland compositor at 'nowhere'", 0), 0U) << said;
+}
+
+// Started from a shell with standard input, output or error closed (`velmira 2>&-`), it finds
+// /dev/null there, so neither the compositor's socket nor X's takes the number: its protocol log
+// (WAYLAND_DEBUG), written to standard error, would otherwise go into weston's socket, and
+// weston would drop it. It shows its window and ends with code 0 on SIGTERM, as ever.
+TEST(ClosedStandardDescriptors, AreDevNullAndTheProgramRunsAsEver) {
+  struct TCase {
+    std::string closing;  // the shell's redirections
+    std::vector<int> closed;
+    bool wayland;
+  };
+  for (const TCase& c : {TCase{"2>&-", {2}, true}, TCase{"1>&- 2>&-", {1, 2}, true},
+                         TCase{"0<&-", {0}, true}, TCase{"0<&- 1>&- 2>&-", {0, 1, 2}, true},
+                         TCase{"2>&-", {2}, false}, TCase{"0<&- 1>&- 2>&-", {0, 1, 2}, false}}) {
+    SCOPED_TRACE(std::string{"velmira "} + c.closing + (c.wayland ? " on weston" : " on X"));
+    const test::TempDir dir{"closed"};
+    std::unique_ptr<test::WestonServer> weston;
+    std::unique_ptr<test::XvfbServer> xvfb;
+    std::vector<std::string> env;
+    if (c.wayland) {
+      weston = std::make_unique<test::WestonServer>("", true);
+      ASSERT_TRUE(weston->Running()) << weston->Log();
+      env = weston->ClientEnvironment();
+      env.emplace_back("VELMIRA_BACKEND=wayland");
+    } else {
+      xvfb = std::make_unique<test::XvfbServer>();
+      ASSERT_TRUE(xvfb->Running());
+      env = {"DISPLAY=" + xvfb->Display(), "WAYLAND_DISPLAY", "VELMIRA_BACKEND"};
+    }
+    env.emplace_back("WAYLAND_DEBUG=client");
+    const int pid = test::StartProgram("/bin/sh", {"-c", R"(exec "$0" )" + c.closing, kVelmira},
+                                       env, dir.Path() + "/log");
+    ASSERT_GT(pid, 0);
+    if (c.wayland) {
+      bool shown = false;
+      for (const auto end = std::chrono::steady_clock::now() + 10s;
+           !shown && std::chrono::steady_clock::now() < end;) {
+        int width = 0;
+        int height = 0;
+        int x = 0;
+        int y = 0;
+        std::string error;
+        const auto shot = test::Screenshot(*weston, width, height, error);
+        shown = !shot.empty() && test::FindClientArea(shot, width, height, kButtonFace, x, y);
+      }
+      EXPECT_TRUE(shown) << "no window on weston";
+    } else {
+      test::XObserver observer{xvfb->Display()};
+      const std::optional<Window> window = observer.FindWindowOf(pid, 10s);
+      ASSERT_TRUE(window) << "no window on X";
+      EXPECT_TRUE(test::IsRate(observer.WaitForTitle(*window, 5s, test::IsRate)));
+    }
+    for (const int fd : c.closed) {
+      std::error_code error;
+      const auto target = std::filesystem::read_symlink(
+          "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+      EXPECT_EQ(target.string(), "/dev/null") << "descriptor " << fd;
+    }
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(test::WaitProgram(pid, 5000), 0);
+  }
 }
 
 // weston as a window of a private Xvfb, whose pointer XTest moves and presses.

@@ -179,18 +179,21 @@ TEST(WindowsProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   EXPECT_NE(result.Out.find("Alt+F4"), std::string::npos) << result.Out;
   std::istringstream help{result.Out};
   for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 80U) << line;
-  // Each refusal names the first argument that was not expected.
+  // Each refusal names the first argument that was not expected, quoted as on Linux: a control
+  // character in it is never written raw.
   struct Refused {
     std::vector<std::string> args;
-    std::string named;
+    std::string named;  // as the refusal shows it
   };
-  for (const Refused& r : {Refused{{"--frames"}, "--frames"}, Refused{{"stars", "moon"}, "stars"},
-                           Refused{{"--help", "--version"}, "--version"}}) {
+  for (const Refused& r :
+       {Refused{{"--frames"}, "'--frames'"}, Refused{{"stars", "moon"}, "'stars'"},
+        Refused{{"--help", "--version"}, "'--version'"},
+        Refused{{"\x1b[31mx\a"}, "$'\\033''[31mx'$'\\007'"}}) {
     std::vector<std::string> args{kExe};
     args.insert(args.end(), r.args.begin(), r.args.end());
     result = RunInWine(args);
     EXPECT_EQ(result.ExitCode, 2) << r.named;
-    EXPECT_EQ(result.Err, "velmira: unexpected argument '" + r.named + "' (try --help)\n");
+    EXPECT_EQ(result.Err, "velmira: unexpected argument " + r.named + " (try --help)\n");
     EXPECT_TRUE(result.Out.empty());
   }
   // Output that cannot be written fails, as on every platform.

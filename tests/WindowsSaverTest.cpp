@@ -289,16 +289,17 @@ TEST(WindowsSaverSwitches, AnswerVersionAndRefuseWhatIsNoSwitchAsTheProgramDoes)
   EXPECT_EQ(result.Out.rfind("usage: velmira.scr [/s | /p HWND | /c[:HWND]", 0), 0U) << result.Out;
   struct Refused {
     std::vector<std::string> args;
-    std::string named;
+    std::string named;  // as the refusal shows it, quoted
   };
-  for (const Refused& r : {Refused{{"/x"}, "/x"}, Refused{{"/p"}, "/p"},
-                           Refused{{"/p", "window"}, "window"}, Refused{{"/s", "1"}, "1"},
-                           Refused{{"/c:abc"}, "/c:abc"}, Refused{{"--frames"}, "--frames"}}) {
+  for (const Refused& r : {Refused{{"/x"}, "'/x'"}, Refused{{"/p"}, "'/p'"},
+                           Refused{{"/p", "window"}, "'window'"}, Refused{{"/s", "1"}, "'1'"},
+                           Refused{{"/c:abc"}, "'/c:abc'"}, Refused{{"--frames"}, "'--frames'"},
+                           Refused{{"/p", "1\x1b]0;t\a"}, "'1'$'\\033'']0;t'$'\\007'"}}) {
     std::vector<std::string> args{kScr};
     args.insert(args.end(), r.args.begin(), r.args.end());
     result = RunInWine(args);
     EXPECT_EQ(result.ExitCode, 2) << r.named;
-    EXPECT_EQ(result.Err, "velmira: unexpected argument '" + r.named + "' (try --help)\n");
+    EXPECT_EQ(result.Err, "velmira: unexpected argument " + r.named + " (try --help)\n");
     EXPECT_TRUE(result.Out.empty());
   }
 }

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <thread>
 
 namespace velmira::test {
@@ -28,6 +29,10 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(fds[0]);
+    // A back end in this process may have blocked SIGTERM: the server must still end on it.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
@@ -190,6 +195,13 @@ std::string XObserver::Text(Window w, const char* property) {
   return p.Count(8) > 0 ? std::string{p.Chars(), p.Count(8)} : std::string{};
 }
 
+void XObserver::SetNumbers(Window w, const char* property, const std::vector<long>& numbers) {
+  XChangeProperty(display_, w, XInternAtom(display_, property, False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(numbers.data()),
+                  static_cast<int>(numbers.size()));
+  XSync(display_, False);
+}
+
 std::vector<long> XObserver::Numbers(Window w, const char* property) {
   const Property p{display_, w, XInternAtom(display_, property, False), AnyPropertyType, 4096};
   return {p.Longs(), p.Longs() + p.Count(32)};
@@ -262,9 +274,31 @@ std::vector<std::uint32_t> XObserver::Capture(Window w, int& width, int& height)
                             static_cast<unsigned>(g.Height), AllPlanes, ZPixmap);
   if (image == nullptr) return pixels;
   pixels.reserve(static_cast<std::size_t>(g.Width) * static_cast<std::size_t>(g.Height));
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, w, &attributes);
+  const bool eight_bit_true_colour =
+      attributes.visual->c_class == TrueColor && attributes.visual->red_mask == 0xFF0000 &&
+      attributes.visual->green_mask == 0xFF00 && attributes.visual->blue_mask == 0xFF;
+  // Any other visual: what the colour map says each pixel value shows, asked once a value.
+  std::map<unsigned long, std::uint32_t> shown;
   for (int y = 0; y < g.Height; ++y) {
     for (int x = 0; x < g.Width; ++x) {
-      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFU));
+      const unsigned long pixel = XGetPixel(image, x, y);
+      if (eight_bit_true_colour) {
+        pixels.push_back(static_cast<std::uint32_t>(pixel & 0xFFFFFFU));
+        continue;
+      }
+      auto found = shown.find(pixel);
+      if (found == shown.end()) {
+        XColor colour{};
+        colour.pixel = pixel;
+        XQueryColor(display_, attributes.colormap, &colour);
+        found = shown
+                    .emplace(pixel, (colour.red >> 8U) << 16U | (colour.green >> 8U) << 8U |
+                                        (colour.blue >> 8U))
+                    .first;
+      }
+      pixels.push_back(found->second);
     }
   }
   XDestroyImage(image);

@@ -85,13 +85,16 @@ class XObserver {
   // A property of any type, as text (8-bit items) or numbers (32-bit items); empty without it.
   std::string Text(Window w, const char* property);
   std::vector<long> Numbers(Window w, const char* property);
+  // Sets a property of 32-bit CARDINAL items, as a window manager sets _NET_WORKAREA.
+  void SetNumbers(Window w, const char* property, const std::vector<long>& numbers);
   // Sends `w` a _NET_WM_PING as a window manager does; true when the answer comes back to the
   // root window within `timeout`.
   bool Ping(Window w, std::chrono::milliseconds timeout);
 
   // The window manager's frame around `w` (its child of the root), or `w` without one.
   Window FrameOf(Window w);
-  // Pixels of the window's client area as 0xRRGGBB, row by row.
+  // Pixels of the window's client area as 0xRRGGBB, row by row: on a visual of other than
+  // eight bits a channel, each channel the top byte of what the colour map says it shows.
   std::vector<std::uint32_t> Capture(Window w, int& width, int& height);
 
   void MovePointer(int root_x, int root_y);

@@ -44,11 +44,17 @@ hack=usr/libexec/xscreensaver/velmira
 [ "$(readlink "$root/$hack")" = ../../bin/velmira ] || fail "$hack points to $(readlink "$root/$hack")"
 [ "$("${run[@]}" "$root/$hack" --version)" = "velmira $version" ] || fail "$hack --version"
 python3 - "$root/usr/share/xscreensaver/config/velmira.xml" <<'PYTHON' ||
-import sys, xml.etree.ElementTree as tree
+import re, sys, xml.etree.ElementTree as tree
 saver = tree.parse(sys.argv[1]).getroot()
 assert saver.tag == "screensaver" and saver.get("name") == "velmira", saver.attrib
 assert [c.get("arg") for c in saver.iter("command")] == ["--root"]
-assert saver.findtext("_description", "").strip()
+# As a stock hack's: a first paragraph the settings window shows on one line (theirs run from 19
+# to about 90 characters; a longer one widens the window past a laptop's screen), and last the
+# "Written by ...; YEAR." line it shows under it.
+paragraphs = [" ".join(p.split()) for p in re.split(r"\n\s*\n", saver.findtext("_description", ""))]
+paragraphs = [p for p in paragraphs if p]
+assert len(paragraphs) >= 2 and len(paragraphs[0]) <= 80, paragraphs
+assert re.fullmatch(r"Written by [^;]+; \d{4}\.", paragraphs[-1]), paragraphs[-1]
 PYTHON
   fail "velmira.xml is not the hack's settings"
 # The settings window's preview runs that command with --window-id ID appended: taken (with no

@@ -9,6 +9,7 @@ or registry entry behind.
 
 usage: check-windows-installers.py CPACK_CONFIG WINE_ENV SCRATCH VERSION OBJDUMP"""
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -29,10 +30,12 @@ PLACES = {
     "README.txt": "Program Files/Velmira/README.txt",
 }
 # The Start menu for every user; Wine's msi puts an MSI's shortcuts into the user's own (its
-# ProgramMenuFolder ignores ALLUSERS), where Windows puts them into every user's.
+# ProgramMenuFolder ignores ALLUSERS), where Windows puts them into every user's. Wine names the
+# user's folder after $USER, or the account's name when that is not set.
+USER = os.environ.get("USER") or pwd.getpwuid(os.getuid()).pw_name
 SHORTCUTS = {
     "NSIS": "ProgramData/Microsoft/Windows/Start Menu/Programs/Velmira/Velmira.lnk",
-    "MSI": "users/root/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velmira/Velmira.lnk",
+    "MSI": f"users/{USER}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velmira/Velmira.lnk",
 }
 failures = []
 

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """A process's CPU time and memory, read from /proc: CPU from every thread's schedstat (run
 time in nanoseconds) or from stat (utime + stime, in clock ticks); memory as PSS and private
-dirty from smaps_rollup, which counts a shared library once across its users; status fields."""
+dirty from smaps_rollup, which counts a shared library once across its users; status fields.
+A process that has ended reads as no CPU and no figures (None), never as an error."""
 import glob
 import os
 import signal
@@ -45,19 +46,25 @@ def wakes(pid):
 
 
 def status_value(pid, key):
-    """A number of /proc/PID/status ("VmHWM" in KiB, "Threads")."""
-    return _status_field(f"/proc/{pid}/status", key)
+    """A number of /proc/PID/status ("VmHWM" in KiB, "Threads"); None when `pid` has ended."""
+    try:
+        return _status_field(f"/proc/{pid}/status", key) or None
+    except OSError:
+        return None
 
 
 def memory_kib(pid):
-    """PSS and private dirty memory in KiB."""
+    """PSS and private dirty memory in KiB; None and None when `pid` has ended."""
     values = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) >= 2 and parts[0] in ("Pss:", "Private_Dirty:"):
-                values[parts[0][:-1]] = int(parts[1])
-    return values.get("Pss", 0), values.get("Private_Dirty", 0)
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 2 and parts[0] in ("Pss:", "Private_Dirty:"):
+                    values[parts[0][:-1]] = int(parts[1])
+    except OSError:
+        pass
+    return values.get("Pss"), values.get("Private_Dirty")
 
 
 def cpu_seconds(pid):
@@ -121,16 +128,27 @@ def pin(pid, core):
 
 def allocations(process, count_file):
     """Heap allocations so far of a program run with bench/AllocCount.cpp preloaded: all of
-    them, and those of its own C++ code (operator new), which it writes on SIGUSR2."""
-    process.send_signal(signal.SIGUSR2)
-    time.sleep(0.2)
-    with open(count_file) as f:
-        counts = f.read().split()
+    them, and those of its own C++ code (operator new), which it writes on SIGUSR2; the last
+    it wrote, or none, when it has ended."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGUSR2)
+        time.sleep(0.2)
+    try:
+        with open(count_file) as f:
+            counts = f.read().split()
+    except OSError:
+        counts = []
     return (int(counts[0]), int(counts[1])) if len(counts) == 2 else (0, 0)
 
 
+def ended_early(process):
+    """The exit code of a program that ended before it was asked to (None while it runs)."""
+    return process.poll()
+
+
 def end(process, timeout=10):
-    """Stops a program with SIGTERM (SIGKILL after `timeout` s): its exit code, None if killed."""
+    """Stops a program with SIGTERM (SIGKILL after `timeout` s): its exit code, None if killed.
+    One that has ended already gives the code it ended with."""
     process.terminate()
     try:
         return process.wait(timeout)

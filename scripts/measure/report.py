@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """The tables the measurements print: fixed-width columns with a line of units under the
-names, and the figures of several runs with their median."""
+names ("-" for a figure there is none of), and the figures of several runs with their median."""
 from . import stats
 
 
@@ -20,7 +20,26 @@ def table(columns, rows):
     print(line([c.name for c in columns]))
     print(line([c.unit for c in columns]).rstrip())
     for row in rows:
-        print(line([format(value, c.form) for c, value in zip(columns, row)]))
+        print(line(["-" if value is None else format(value, c.form)
+                    for c, value in zip(columns, row)]))
+
+
+def mib(kib):
+    """KiB as MiB, or None for none."""
+    return None if kib is None else kib / 1024
+
+
+def marked(name, early):
+    """A subject's name in its row: with a "!" when it ended before it was asked to (`early`,
+    its exit code, is not None), whose figures are then "-"."""
+    return name if early is None else name + "!"
+
+
+def ended_early(codes):
+    """A line under the table for each subject that ended early ({name: exit code})."""
+    for name, code in codes.items():
+        print(f"{name}! ended before the measurement did, with exit code {code}: "
+              "no figures for it")
 
 
 def markdown(header, rows):

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 
+#include "ShellQuote.h"
+
 namespace velmira {
 
 namespace {
 
 // One window option at args[0], --root or --window-id with its id after a space or an equals
-// sign: the arguments it takes (1 or 2) and the window it names. Nothing when args[0] is no
-// window option, or when it is one with a bad id, which `refused` then says.
+// sign, each also with one dash as xscreensaver's own hacks take them (-root, -window-id ID):
+// the arguments it takes (1 or 2) and the window it names. Nothing when args[0] is no window
+// option, or when it is one with a bad id, which `refused` then says.
 struct TWindowOption {
   std::size_t Used = 0;
   TCommandLine::TTarget Target = TCommandLine::TTarget::OwnWindow;
@@ -21,19 +24,29 @@ std::optional<TWindowOption> ParseWindowOption(std::span<const std::string_view>
                                                std::optional<TCommandLine>& refused) {
   using TCL = TCommandLine;
   const std::string_view first = args[0];
-  constexpr std::string_view kWindowId = "--window-id";
-  if (first == "--root") return TWindowOption{1, TCL::TTarget::SaverWindow};
+  // The option's name, after its one dash or two.
+  std::string_view name;
+  if (first.starts_with("--")) {
+    name = first.substr(2);
+  } else if (first.starts_with("-")) {
+    name = first.substr(1);
+  }
+  constexpr std::string_view kWindowId = "window-id";
+  if (name == "root") return TWindowOption{1, TCL::TTarget::SaverWindow};
+  if (name == "overlay") return TWindowOption{1, TCL::TTarget::Overlay};
+  if (name == "background") return TWindowOption{1, TCL::TTarget::Background};
   std::string_view id;
   std::size_t used = 1;
-  if (first == kWindowId) {
+  if (name == kWindowId) {
     if (args.size() == 1) {
       refused = TCL{TCL::TAction::Refuse, first, {}, 0, TCL::TProblem::NoWindowId};
       return std::nullopt;
     }
     id = args[1];
     used = 2;
-  } else if (first.starts_with(kWindowId) && first[kWindowId.size()] == '=') {
-    id = first.substr(kWindowId.size() + 1);
+  } else if (name.starts_with(kWindowId) && name.size() > kWindowId.size() &&
+             name[kWindowId.size()] == '=') {
+    id = name.substr(kWindowId.size() + 1);
   } else {
     return std::nullopt;
   }
@@ -136,7 +149,7 @@ void AppendWrapped(std::string& text, std::string_view paragraph) {
 
 std::string UsageText(std::string_view how_to_end, bool saver_options) {
   std::string text = "usage: velmira [--help | --version]\n";
-  if (saver_options) text += "       velmira --root | --window-id ID\n";
+  if (saver_options) text += "       velmira --root | --window-id ID | --overlay | --background\n";
   std::string paragraph =
       "Shows a rotating star field in a window, with the measured frame rate in its title. "
       "Hold the left mouse button on the stars to see the number of points drawn and the "
@@ -148,7 +161,11 @@ std::string UsageText(std::string_view how_to_end, bool saver_options) {
         "As a screen saver, the star field alone fills a window another program made:\n"
         "  --root          the window in XSCREENSAVER_WINDOW, else the root window\n"
         "  --window-id ID  the window ID (decimal, or hexadecimal after 0x)\n"
-        "Where both are given, the later one counts.\n";
+        "Where both are given, the later one counts. Each may also be given with one dash\n"
+        "(-root, -window-id ID), as xscreensaver's own hacks take them.\n"
+        "On Wayland, with the layer shell (sway, KWin), every output shows a field:\n"
+        "  --overlay       over everything, until a key, a button or the pointer moves\n"
+        "  --background    below the windows, until SIGTERM\n";
   }
   return text;
 }
@@ -161,9 +178,9 @@ std::string VersionText(std::string_view version) {
 }
 
 std::string RefusalText(std::string_view unexpected) {
-  std::string text{"velmira: unexpected argument '"};
-  text += unexpected;
-  text += "' (try --help)\n";
+  std::string text{"velmira: unexpected argument "};
+  text += ShellQuoted(unexpected);
+  text += " (try --help)\n";
   return text;
 }
 
@@ -174,14 +191,14 @@ std::string RefusalText(const TCommandLine& command) {
     case TProblem::Unexpected:
       return RefusalText(command.Unexpected);
     case TProblem::BadWindowId:
-      text = "velmira: invalid window id '";
-      text += command.Unexpected;
-      text += "' (try --help)\n";
+      text = "velmira: invalid window id ";
+      text += ShellQuoted(command.Unexpected);
+      text += " (try --help)\n";
       return text;
     case TProblem::NoWindowId:
-      text = "velmira: option '";
-      text += command.Unexpected;
-      text += "' needs a window id (try --help)\n";
+      text = "velmira: option ";
+      text += ShellQuoted(command.Unexpected);
+      text += " needs a window id (try --help)\n";
       return text;
   }
   return text;

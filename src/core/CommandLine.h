@@ -17,8 +17,10 @@ struct TCommandLine {
   TAction Action = TAction::Run;
   // For Refuse: the first argument that was not expected.
   std::string_view Unexpected;
-  // For Run: a window of its own, the screen saver's (--root), or the one given (--window-id).
-  enum class TTarget { OwnWindow, SaverWindow, GivenWindow };
+  // For Run: a window of its own, the screen saver's (--root), or the one given (--window-id);
+  // on Wayland, a screen saver over every output (--overlay) or the live background of every
+  // output (--background).
+  enum class TTarget { OwnWindow, SaverWindow, GivenWindow, Overlay, Background };
   TTarget Target = TTarget::OwnWindow;
   std::uint32_t WindowId = 0;  // GivenWindow's
   // For Refuse: what was wrong with Unexpected.
@@ -26,7 +28,8 @@ struct TCommandLine {
   TProblem Problem = TProblem::Unexpected;
 };
 
-// `args` without the program's name. `saver_options`: --root and --window-id ID are known.
+// `args` without the program's name. `saver_options`: --root, --window-id ID, --overlay and
+// --background are known.
 TCommandLine ParseCommandLine(std::span<const std::string_view> args, bool saver_options = false);
 // An X window id: decimal, or hexadecimal after 0x (either case); never 0, and no more than the
 // 29 bits X gives its ids.

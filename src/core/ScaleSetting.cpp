@@ -2,6 +2,8 @@
 // ScaleSetting.cpp: digits only, 1 to kLargestScale.
 #include "ScaleSetting.h"
 
+#include "ShellQuote.h"
+
 namespace velmira {
 
 TScaleSetting ReadScaleSetting(const char* value) {
@@ -18,12 +20,10 @@ TScaleSetting ReadScaleSetting(const char* value) {
     if (scale > kLargestScale) plain = false;
   }
   if (plain && scale >= 1) return {.Scale = scale, .Refusal = {}};
-  // The value as given may hold anything: only its printable ASCII is echoed.
-  std::string shown;
-  for (const char c : text.substr(0, 32)) shown += c >= ' ' && c <= '~' ? c : '?';
+  // The value as given may hold anything: its start is echoed, quoted.
   return {.Scale = std::nullopt,
           .Refusal = "VELMIRA_SCALE is a whole number from 1 to " + std::to_string(kLargestScale) +
-                     ", not '" + shown + "'"};
+                     ", not " + ShellQuoted(text.substr(0, 32))};
 }
 
 }  // namespace velmira

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ShellQuote.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 
@@ -30,12 +31,8 @@ void Done(void* data, wl_callback* callback, std::uint32_t /*serial*/) {
 }
 constexpr wl_callback_listener kDoneListener{&Done};
 
-void NoGeometry(void* /*data*/, wl_output* /*output*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                std::int32_t /*width_mm*/, std::int32_t /*height_mm*/, std::int32_t /*subpixel*/,
-                const char* /*make*/, const char* /*model*/, std::int32_t /*transform*/) {}
 void NoMode(void* /*data*/, wl_output* /*output*/, std::uint32_t /*flags*/, std::int32_t /*width*/,
             std::int32_t /*height*/, std::int32_t /*refresh*/) {}
-void NoDone(void* /*data*/, wl_output* /*output*/) {}
 void NoText(void* /*data*/, wl_output* /*output*/, const char* /*text*/) {}
 
 bool Set(const char* value) {
@@ -64,7 +61,7 @@ bool TWaylandConnection::Open(std::string& error) {
   // standard error itself, beside our line.
   if (!Set(std::getenv("WAYLAND_SOCKET")) && name_.front() != '/' &&
       !Set(std::getenv("XDG_RUNTIME_DIR"))) {
-    error = "no Wayland compositor at '" + shown + "': XDG_RUNTIME_DIR is not set";
+    error = "no Wayland compositor at " + ShellQuoted(shown) + ": XDG_RUNTIME_DIR is not set";
     return false;
   }
   {
@@ -72,7 +69,7 @@ bool TWaylandConnection::Open(std::string& error) {
     display_ = wl_display_connect(nullptr);
   }
   if (display_ == nullptr) {
-    error = "no Wayland compositor at '" + shown + "': " + std::strerror(errno);
+    error = "no Wayland compositor at " + ShellQuoted(shown) + ": " + std::strerror(errno);
     return false;
   }
   static constexpr wl_registry_listener kRegistryListener{&TWaylandConnection::Global,
@@ -92,7 +89,7 @@ bool TWaylandConnection::Open(std::string& error) {
     return false;
   }
   if (compositor_ == nullptr || shm_ == nullptr) {
-    error = "the Wayland compositor at '" + shown + "' offers no " +
+    error = "the Wayland compositor at " + ShellQuoted(shown) + " offers no " +
             (compositor_ == nullptr ? "wl_compositor (version 4)" : "wl_shm");
     return false;
   }
@@ -126,6 +123,8 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t
              self->fractional_ == nullptr) {
     self->fractional_ = Bind<wp_fractional_scale_manager_v1>(
         registry, name, &wp_fractional_scale_manager_v1_interface, 1);
+  } else {
+    self->others_.push_back({name, std::string{kind}, version});
   }
 }
 
@@ -136,13 +135,30 @@ void TWaylandConnection::AddOutput(std::uint32_t name, std::uint32_t version) {
       Bind<wl_output>(registry_, name, &wl_output_interface, std::min(version, kOutputVersion));
   if (output->Output == nullptr) return;
   static constexpr wl_output_listener kOutputListener{
-      &NoGeometry, &NoMode, &NoDone, &TWaylandConnection::OutputScale, &NoText, &NoText};
+      &TWaylandConnection::OutputGeometry, &NoMode, &TWaylandConnection::OutputDone,
+      &TWaylandConnection::OutputScale,    &NoText, &NoText};
   wl_output_add_listener(output->Output, &kOutputListener, output.get());
+  // Before version 2 there is no done event: what it says is all there is.
+  output->Done = wl_output_get_version(output->Output) < WL_OUTPUT_DONE_SINCE_VERSION;
   outputs_.push_back(std::move(output));
 }
 
 void TWaylandConnection::OutputScale(void* data, wl_output* /*output*/, std::int32_t factor) {
   static_cast<TOutput*>(data)->Scale = factor;
+}
+
+void TWaylandConnection::OutputGeometry(void* data, wl_output* /*output*/, std::int32_t x,
+                                        std::int32_t y, std::int32_t /*width_mm*/,
+                                        std::int32_t /*height_mm*/, std::int32_t /*subpixel*/,
+                                        const char* /*make*/, const char* /*model*/,
+                                        std::int32_t /*transform*/) {
+  auto* output = static_cast<TOutput*>(data);
+  output->X = x;
+  output->Y = y;
+}
+
+void TWaylandConnection::OutputDone(void* data, wl_output* /*output*/) {
+  static_cast<TOutput*>(data)->Done = true;
 }
 
 void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std::uint32_t name) {
@@ -154,6 +170,7 @@ void TWaylandConnection::GlobalRemove(void* data, wl_registry* /*registry*/, std
     wl_output_destroy((*gone)->Output);
     self->outputs_.erase(gone);
   }
+  std::erase_if(self->others_, [name](const TGlobal& global) { return global.Name == name; });
 }
 
 void TWaylandConnection::DropSeat() {
@@ -226,7 +243,7 @@ std::string TWaylandConnection::Failure() const {
     return std::string{"the Wayland compositor refused a request ("} +
            (interface != nullptr ? interface->name : "?") + " error " + std::to_string(error) + ")";
   }
-  return "lost the connection to the Wayland compositor '" + name_ + "'";
+  return "lost the connection to the Wayland compositor " + ShellQuoted(name_);
 }
 
 }  // namespace velmira

@@ -49,6 +49,29 @@ class TWaylandConnection {
   bool SeatRemoved() const { return seat_removed_; }
   void DropSeat();
 
+  // The outputs the compositor announced, in that order; an output's place and scale are known
+  // once Done. A removed output's entry goes (its wl_output destroyed) while events are
+  // dispatched.
+  struct TOutput {
+    wl_output* Output = nullptr;
+    std::uint32_t Name = 0;
+    int Scale = 1;
+    bool Entered = false;
+    int X = 0;  // wl_output.geometry: its top-left corner in the compositor's space
+    int Y = 0;
+    bool Done = false;
+  };
+  const std::vector<std::unique_ptr<TOutput>>& Outputs() const { return outputs_; }
+  // A global the connection binds none of: what another part of the back end may bind itself
+  // through Registry().
+  struct TGlobal {
+    std::uint32_t Name = 0;
+    std::string Interface;
+    std::uint32_t Version = 0;
+  };
+  const std::vector<TGlobal>& OtherGlobals() const { return others_; }
+  wl_registry* Registry() const { return registry_; }
+
   // wl_surface.enter and leave of the window's surface.
   void Entered(wl_output* output, bool entered);
   // The largest scale of the outputs the window is on; before it is on any, of them all.
@@ -77,16 +100,14 @@ class TWaylandConnection {
   };
 
  private:
-  struct TOutput {
-    wl_output* Output = nullptr;
-    std::uint32_t Name = 0;
-    int Scale = 1;
-    bool Entered = false;
-  };
   static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                      std::uint32_t version);
   static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
   static void OutputScale(void* data, wl_output* output, std::int32_t factor);
+  static void OutputGeometry(void* data, wl_output* output, std::int32_t x, std::int32_t y,
+                             std::int32_t width_mm, std::int32_t height_mm, std::int32_t subpixel,
+                             const char* make, const char* model, std::int32_t transform);
+  static void OutputDone(void* data, wl_output* output);
   void AddOutput(std::uint32_t name, std::uint32_t version);
 
   std::string name_;
@@ -102,6 +123,7 @@ class TWaylandConnection {
   std::uint32_t seat_name_ = 0;
   bool seat_removed_ = false;
   std::vector<std::unique_ptr<TOutput>> outputs_;
+  std::vector<TGlobal> others_;
 };
 
 }  // namespace velmira

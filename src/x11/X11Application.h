@@ -14,44 +14,33 @@
 #include <string>
 
 #include "LiveApplication.h"
+#include "QuitSignals.h"
 #include "WindowPicture.h"
 #include "X11Connection.h"
 #include "X11Presenter.h"
 #include "X11Target.h"
-#include "X11Window.h"
+#include "X11WindowSource.h"
 
 namespace velmira {
 
-// Which window the form is shown in.
-struct TX11WindowSource {
-  enum class TKind {
-    OwnWindow,    // one of its own
-    GivenWindow,  // Window, made by another program
-    ScreenSaver,  // the one $XSCREENSAVER_WINDOW names, else the root window
-  };
-  TKind Kind = TKind::OwnWindow;
-  xcb_window_t Window = XCB_NONE;
-
-  static TX11WindowSource Own() { return {}; }
-  static TX11WindowSource Given(xcb_window_t id) { return {TKind::GivenWindow, id}; }
-  static TX11WindowSource ScreenSaver() { return {TKind::ScreenSaver, XCB_NONE}; }
-};
-
-class TX11Application final : public TLiveBackEnd, public TLiveWait, private TX11EventSink {
+class TX11Application final : public TLiveBackEnd,
+                              public TLiveWait,
+                              private TX11EventSink,
+                              private TX11SourceHost {
  public:
-  explicit TX11Application(TX11WindowSource source = TX11WindowSource::Own());
+  explicit TX11Application(std::unique_ptr<TX11WindowSource> source = MakeOwnWindow());
   ~TX11Application() override;
   TX11Application(const TX11Application&) = delete;
   TX11Application& operator=(const TX11Application&) = delete;
   TX11Application(TX11Application&&) = delete;
   TX11Application& operator=(TX11Application&&) = delete;
 
-  // Connects to $DISPLAY.
+  // Connects to $DISPLAY. From then on, SIGINT and SIGTERM end the process at once wherever
+  // they come (TLetSignalsIn, for as long as the back end lives): any call into XCB may block
+  // for good on a server that stopped, and no frame then pays for letting them in and out.
   TOutcome Connect() override;
-  // A window of its own: 529 × 401 pixels at (194, 117), each a block of s × s device pixels,
-  // s from VELMIRA_SCALE or else Xft.dpi (see X11Scale.h). A given window: the field alone, at
-  // the window's size. VELMIRA_PRESENT=put-image presents without shared memory even where the
-  // server has it.
+  // In the window its source gives (see X11WindowSource.h). VELMIRA_PRESENT=put-image presents
+  // without shared memory even where the server has it.
   TOutcome Show(TMainForm& form, TLiveLoop& loop) override;
   // A given window's id, mixed with its place on the screen; 0 for a window of its own.
   std::uint64_t SeedSalt() const override;
@@ -63,12 +52,12 @@ class TX11Application final : public TLiveBackEnd, public TLiveWait, private TX1
   // an error, which is reported once for its kind; when it was one that draws, the next frame
   // shows the whole picture, as after a refused present.
   TOutcome Present(const TForm& form, const TFrameDamage& damage) override;
-  // Inside a TLetSignalsIn section: standard error may be a pipe nobody reads.
+  // A signal still ends the program if standard error is a pipe nobody reads.
   void Report(std::string_view line) override;
 
   // For tests, once shown.
   const char* PresenterName() const { return presenter_ ? presenter_->Name() : ""; }
-  int Scale() const { return scale_; }
+  TScale Scale() const { return picture_ ? picture_->Layout().Scale : TScale{}; }
   xcb_window_t Window() const { return target_.Drawable; }
 
  private:
@@ -77,28 +66,25 @@ class TX11Application final : public TLiveBackEnd, public TLiveWait, private TX1
   // window's new size as a new picture, a ping answered, an error said once for its kind.
   void Dispatch(const xcb_generic_event_t& event) override;
   bool Quitting() const override;
-  TOutcome ShowInOwnWindow();
-  TOutcome ShowInGivenWindow();
+  // TX11SourceHost: what a window source asks for.
+  void Quit() override;
+  void LoseCapture() override;
+  void Resize(int width, int height) override;
   // The picture and its presenter for the target's size, the old ones gone first (at a
   // screen's size they are large). A failure says what could not be had.
   TOutcome MakePicture();
-  // The given window has a new size.
-  void Resize(int width, int height);
-  void AnswerPing(const xcb_generic_event_t& event);
   // A point of the window in the form's client area, for the mouse; beyond it when outside.
   TPixelPos ClientPointOf(int x, int y) const;
   void SendCaption();
 
-  TX11WindowSource source_;
+  // Let in from connecting on; let out last, after the connection has closed.
+  std::optional<TLetSignalsIn> signals_;
   TMainForm* form_ = nullptr;
   TLiveLoop* loop_ = nullptr;
   // In the order of making; they go in reverse.
   std::unique_ptr<TX11Connection> connection_;
-  std::unique_ptr<TX11Window> window_;  // a window of its own
+  std::unique_ptr<TX11WindowSource> source_;
   TX11Target target_;
-  int scale_ = 1;
-  int screen_x_ = 0;  // a given window's place
-  int screen_y_ = 0;
   std::unique_ptr<TX11Presenter> presenter_;
   std::optional<TWindowPicture> picture_;
   std::string caption_;

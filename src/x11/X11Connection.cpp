@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "ShellQuote.h"
+
 namespace velmira {
 
 namespace {
@@ -59,25 +61,22 @@ const char* RequestName(std::uint8_t major) {
 
 }  // namespace
 
-std::unique_ptr<TX11Connection> TX11Connection::Open(const char* name, std::string& error) {
+TResult<std::unique_ptr<TX11Connection>> TX11Connection::Open(const char* name) {
   const std::string shown = name != nullptr ? name : "";
   if (shown.empty()) {
-    error = "DISPLAY is not set";
-    return nullptr;
+    return TOutcome::Failed("DISPLAY is not set");
   }
   int screen_number = 0;
   xcb_connection_t* c = xcb_connect(name, &screen_number);
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
-    error = "cannot open X display '" + shown + "'";
-    return nullptr;
+    return TOutcome::Failed("cannot open X display " + ShellQuoted(shown));
   }
   auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
   for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
   if (screens.rem == 0) {
     xcb_disconnect(c);
-    error = "X display '" + shown + "' has no such screen";
-    return nullptr;
+    return TOutcome::Failed("X display " + ShellQuoted(shown) + " has no such screen");
   }
   std::unique_ptr<TX11Connection> connection{new TX11Connection{c, screens.data, shown}};
 
@@ -101,8 +100,7 @@ std::unique_ptr<TX11Connection> TX11Connection::Open(const char* name, std::stri
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
     if (reply == nullptr) {
-      error = "X display '" + shown + "' does not answer";
-      return nullptr;
+      return TOutcome::Failed("X display " + ShellQuoted(shown) + " does not answer");
     }
     *wanted[i].first = reply->atom;
     std::free(reply);
@@ -119,7 +117,7 @@ TX11Connection::~TX11Connection() {
 }
 
 std::string TX11Connection::LostWhy() const {
-  return "lost the connection to X display '" + name_ + "'";
+  return "lost the connection to X display " + ShellQuoted(name_);
 }
 
 std::string TX11Connection::ErrorLine(const xcb_generic_error_t& error) {

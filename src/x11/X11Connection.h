@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // X11Connection.h: the connection to the X server: opening it, the atoms the back end names,
 // the one wait on it, and its errors in words, each kind said once. A call into XCB may block
-// for good when the server stops (a full socket, a reply that never comes): the callers make
-// such calls inside a TLetSignalsIn section, so that SIGINT and SIGTERM still end the program.
+// for good when the server stops (a full socket, a reply that never comes): the back end lets
+// SIGINT and SIGTERM in (TLetSignalsIn) for as long as it is connected, so that they still end
+// the program.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "FdWait.h"
+#include "Outcome.h"
 #include "ReportOnce.h"
 
 namespace velmira {
@@ -44,9 +46,9 @@ class TX11EventSink {
 
 class TX11Connection {
  public:
-  // Connects to the display `name` (null: $DISPLAY's) and interns the atoms in one round trip.
-  // Null, with `error`, when the server cannot be reached. Waits for the server.
-  static std::unique_ptr<TX11Connection> Open(const char* name, std::string& error);
+  // Connects to the display `name` (null: $DISPLAY's) and interns the atoms in one round trip;
+  // why not, when the server cannot be reached. Waits for the server.
+  static TResult<std::unique_ptr<TX11Connection>> Open(const char* name);
   ~TX11Connection();
   TX11Connection(const TX11Connection&) = delete;
   TX11Connection& operator=(const TX11Connection&) = delete;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "CommandLine.h"
+#include "ShellQuote.h"
 
 namespace velmira {
 
@@ -22,19 +23,16 @@ std::string Named(xcb_window_t id) {
 
 }  // namespace
 
-std::optional<xcb_window_t> ScreenSaverWindow(const char* named, xcb_window_t root,
-                                              std::string& error) {
+TResult<xcb_window_t> ScreenSaverWindow(const char* named, xcb_window_t root) {
   if (named == nullptr || *named == '\0') return root;
   const auto id = ParseWindowId(named);
   if (!id) {
-    error = std::string{"XSCREENSAVER_WINDOW is not a window id: '"} + named + "'";
-    return std::nullopt;
+    return TOutcome::Failed("XSCREENSAVER_WINDOW is not a window id: " + ShellQuoted(named));
   }
   return *id;
 }
 
-std::optional<TX11GivenWindow> AdoptWindow(TX11Connection& connection, xcb_window_t id,
-                                           std::string& error) {
+TResult<TX11GivenWindow> AdoptWindow(TX11Connection& connection, xcb_window_t id) {
   xcb_connection_t* c = connection.Get();
   const xcb_window_t root = connection.Screen().root;
   const auto attributes_cookie = xcb_get_window_attributes(c, id);
@@ -45,21 +43,25 @@ std::optional<TX11GivenWindow> AdoptWindow(TX11Connection& connection, xcb_windo
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometry_cookie, nullptr);
   xcb_translate_coordinates_reply_t* place =
       xcb_translate_coordinates_reply(c, place_cookie, nullptr);
-  std::optional<TX11GivenWindow> given;
-  if (attributes == nullptr || geometry == nullptr || place == nullptr) {
-    error = "there is no window " + Named(id);
-  } else if (attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-    error = "window " + Named(id) + " cannot be drawn on";
-  } else if (const auto packing =
-                 PackingOf(xcb_get_setup(c), attributes->visual, geometry->depth, error)) {
-    given = TX11GivenWindow{
-        TX11Target{id, geometry->width, geometry->height, geometry->depth, *packing}, place->dst_x,
-        place->dst_y};
+  TResult<TX11GivenWindow> given = TOutcome::Failed("there is no window " + Named(id));
+  if (attributes != nullptr && geometry != nullptr && place != nullptr) {
+    if (attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+      given = TOutcome::Failed("window " + Named(id) + " cannot be drawn on");
+    } else if (TResult<TX11PixelFormat> format =
+                   FormatOf(c, attributes->visual, geometry->depth, attributes->colormap);
+               format.IsOk()) {
+      given = TX11GivenWindow{
+          TX11Target{id, geometry->width, geometry->height, geometry->depth,
+                     std::make_shared<const TX11PixelFormat>(std::move(format).Value())},
+          place->dst_x, place->dst_y};
+    } else {
+      given = format.Outcome();
+    }
   }
   std::free(place);
   std::free(geometry);
   std::free(attributes);
-  if (!given) return std::nullopt;
+  if (!given.IsOk()) return given;
 
   // Both kinds may be selected by any number of clients, so the owner's own selection stands.
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
@@ -67,8 +69,7 @@ std::optional<TX11GivenWindow> AdoptWindow(TX11Connection& connection, xcb_windo
       xcb_request_check(c, xcb_change_window_attributes_checked(c, id, XCB_CW_EVENT_MASK, &mask));
   if (refused != nullptr) {
     std::free(refused);
-    error = "there is no window " + Named(id);
-    return std::nullopt;
+    return TOutcome::Failed("there is no window " + Named(id));
   }
   return given;
 }

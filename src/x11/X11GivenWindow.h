@@ -16,9 +16,8 @@
 namespace velmira {
 
 // The screen saver daemon's window: the one $XSCREENSAVER_WINDOW names (`named`, null when
-// unset), else the root window. Nothing, with `error`, when the variable names no window id.
-std::optional<xcb_window_t> ScreenSaverWindow(const char* named, xcb_window_t root,
-                                              std::string& error);
+// unset), else the root window; why not, when the variable names no window id.
+TResult<xcb_window_t> ScreenSaverWindow(const char* named, xcb_window_t root);
 
 struct TX11GivenWindow {
   TX11Target Target;
@@ -28,9 +27,8 @@ struct TX11GivenWindow {
 };
 
 // The window `id` to draw on: its size, depth and visual as the server has them. Selects
-// StructureNotify and Exposure on it, nothing else. Nothing, with `error`, when there is no
-// such window or its visual is not one we can draw in. Waits for the server's replies.
-std::optional<TX11GivenWindow> AdoptWindow(TX11Connection& connection, xcb_window_t id,
-                                           std::string& error);
+// StructureNotify and Exposure on it, nothing else; why not, when there is no such window or
+// its visual is not one we can draw in. Waits for the server's replies.
+TResult<TX11GivenWindow> AdoptWindow(TX11Connection& connection, xcb_window_t id);
 
 }  // namespace velmira

@@ -16,8 +16,10 @@ std::unique_ptr<TX11Presenter> MakePresenter(xcb_connection_t* connection,
   const char* asked = std::getenv("VELMIRA_PRESENT");
   std::unique_ptr<TX11Presenter> presenter;
   if (asked == nullptr || std::string_view{asked} != "put-image") {
-    std::string no_shm;  // the reason goes unsaid: PutImage shows the same
-    presenter = TX11ShmPresenter::Create(connection, target, no_shm);
+    // Why not goes unsaid: PutImage shows the same.
+    if (auto shared = TX11ShmPresenter::Create(connection, target); shared.IsOk()) {
+      presenter = std::move(shared).Value();
+    }
   }
   if (!presenter) presenter = std::make_unique<TX11PutImagePresenter>(connection, target);
   return presenter;

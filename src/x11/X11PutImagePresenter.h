@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // X11PutImagePresenter.h: for a server that cannot share our memory (ssh -X, some VNC
 // servers): the picture stays in our memory and each box travels in PutImage requests of its
-// own, cut to the server's largest.
+// own, cut to the server's largest, in the server's pixel format.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -30,9 +30,9 @@ class TX11PutImagePresenter final : public TX11Presenter {
   xcb_connection_t* connection_;
   TX11Target target_;
   std::uint32_t gc_;
-  std::size_t max_pixels_;             // the most one request may carry
+  std::size_t max_bytes_;              // the most pixel data one request may carry
   std::vector<std::uint32_t> pixels_;  // the picture, Width × Height
-  std::vector<std::uint32_t> rows_;    // a box's rows, packed for a request
+  std::vector<std::uint8_t> rows_;     // a box's rows, packed for a request
 };
 
 }  // namespace velmira

@@ -44,28 +44,30 @@ bool Succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie) {
 
 }  // namespace
 
-std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(xcb_connection_t* c,
-                                                           const TX11Target& target,
-                                                           std::string& error) {
+TResult<std::unique_ptr<TX11ShmPresenter>> TX11ShmPresenter::Create(xcb_connection_t* c,
+                                                                    const TX11Target& target) {
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (shm == nullptr || shm->present == 0) {
-    error = "the X server has no MIT-SHM";
-    return nullptr;
+    return TOutcome::Failed("the X server has no MIT-SHM");
   }
   const TReply<xcb_shm_query_version_reply_t> version{
       xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr)};
   if (version.p == nullptr || version.p->shared_pixmaps == 0 ||
       version.p->pixmap_format != XCB_IMAGE_FORMAT_Z_PIXMAP) {
-    error = "the X server's MIT-SHM makes no shared pixmaps";
-    return nullptr;
+    return TOutcome::Failed("the X server's MIT-SHM makes no shared pixmaps");
   }
 
-  const auto bytes =
-      static_cast<std::size_t>(target.Width) * static_cast<std::size_t>(target.Height) * 4;
+  const std::size_t bytes =
+      target.Format->RowBytes(target.Width) * static_cast<std::size_t>(target.Height);
+  // Our own picture, when the server's pixels are not ours, taken before anything is shared:
+  // when memory runs out, nothing is left to give back.
+  std::vector<std::uint32_t> own;
+  if (!target.Format->Direct()) {
+    own.resize(static_cast<std::size_t>(target.Width) * static_cast<std::size_t>(target.Height));
+  }
   const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) {
-    error = std::string{"cannot make shared memory: "} + std::strerror(errno);
-    return nullptr;
+    return TOutcome::Failed(std::string{"cannot make shared memory: "} + std::strerror(errno));
   }
   void* memory = ::shmat(id, nullptr, 0);
   void* const failed = reinterpret_cast<void*>(-1);  // NOLINT(performance-no-int-to-ptr): shmat's
@@ -79,10 +81,9 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(xcb_connection_t* c,
   ::shmctl(id, IPC_RMID, nullptr);
   if (!attached) {
     if (memory != failed) ::shmdt(memory);
-    error = memory == failed
-                ? std::string{"cannot map shared memory: "} + std::strerror(attach_errno)
-                : std::string{"the X server cannot share our memory"};
-    return nullptr;
+    return TOutcome::Failed(memory == failed ? std::string{"cannot map shared memory: "} +
+                                                   std::strerror(attach_errno)
+                                             : std::string{"the X server cannot share our memory"});
   }
   const std::uint32_t pixmap = xcb_generate_id(c);
   const std::uint32_t gc = xcb_generate_id(c);
@@ -99,19 +100,21 @@ std::unique_ptr<TX11ShmPresenter> TX11ShmPresenter::Create(xcb_connection_t* c,
     xcb_shm_detach(c, segment);
     xcb_flush(c);
     ::shmdt(memory);
-    error = "the X server refused a shared pixmap";
-    return nullptr;
+    return TOutcome::Failed("the X server refused a shared pixmap");
   }
-  return std::unique_ptr<TX11ShmPresenter>{
-      new TX11ShmPresenter{c, target, static_cast<std::uint32_t*>(memory), segment, pixmap, gc}};
+  return std::unique_ptr<TX11ShmPresenter>{new TX11ShmPresenter{
+      c, target, static_cast<std::uint8_t*>(memory), std::move(own), segment, pixmap, gc}};
 }
 
 TX11ShmPresenter::TX11ShmPresenter(xcb_connection_t* connection, const TX11Target& target,
-                                   std::uint32_t* pixels, std::uint32_t segment,
-                                   std::uint32_t pixmap, std::uint32_t gc)
+                                   std::uint8_t* shared, std::vector<std::uint32_t> own,
+                                   std::uint32_t segment, std::uint32_t pixmap, std::uint32_t gc)
     : connection_(connection),
       target_(target),
-      pixels_(pixels),
+      shared_(shared),
+      own_(std::move(own)),
+      // The segment itself holds our 32-bit pixels, page-aligned as shmat maps it.
+      pixels_(target.Format->Direct() ? reinterpret_cast<std::uint32_t*>(shared) : own_.data()),
       segment_(segment),
       pixmap_(pixmap),
       gc_(gc) {
@@ -125,7 +128,7 @@ TX11ShmPresenter::TX11ShmPresenter(xcb_connection_t* connection, const TX11Targe
 
 TX11ShmPresenter::~TX11ShmPresenter() {
   // The server keeps its own mapping until it has taken the detach, or the connection closed.
-  ::shmdt(pixels_);
+  ::shmdt(shared_);
 }
 
 void TX11ShmPresenter::FreeOnServer() {
@@ -148,8 +151,22 @@ void TX11ShmPresenter::Show(std::span<const TRect> boxes) {
                       static_cast<std::uint16_t>(bottom - top)});
   }
   if (rects_.empty()) return;
+  if (!target_.Format->Direct()) Convert(rects_);
   xcb_poly_fill_rectangle(connection_, target_.Drawable, gc_,
                           static_cast<std::uint32_t>(rects_.size()), rects_.data());
+}
+
+void TX11ShmPresenter::Convert(std::span<const xcb_rectangle_t> boxes) {
+  const TX11PixelFormat& format = *target_.Format;
+  const std::size_t row_bytes = format.RowBytes(target_.Width);
+  const auto bytes = static_cast<std::size_t>(format.BytesPerPixel());
+  for (const xcb_rectangle_t& box : boxes) {
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      const auto row = static_cast<std::size_t>(y);
+      format.Write(own_.data() + row * static_cast<std::size_t>(target_.Width) + box.x, box.width,
+                   shared_ + row * row_bytes + static_cast<std::size_t>(box.x) * bytes);
+    }
+  }
 }
 
 }  // namespace velmira

@@ -37,9 +37,9 @@ constexpr char kClass[] = "velmira\0Velmira";
 
 }  // namespace
 
-std::unique_ptr<TX11Window> TX11Window::Create(TX11Connection& connection, const TForm& form,
-                                               int scale, std::uint32_t background,
-                                               std::string& error) {
+TResult<std::unique_ptr<TX11Window>> TX11Window::Create(TX11Connection& connection,
+                                                        const TForm& form, TScale scale, int x,
+                                                        int y, std::uint32_t background) {
   xcb_connection_t* c = connection.Get();
   const xcb_screen_t& screen = connection.Screen();
   const xcb_window_t id = xcb_generate_id(c);
@@ -48,32 +48,33 @@ std::unique_ptr<TX11Window> TX11Window::Create(TX11Connection& connection, const
                                       XCB_EVENT_MASK_BUTTON_RELEASE |
                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_generic_error_t* refused = xcb_request_check(
-      c,
-      xcb_create_window_checked(
-          c, screen.root_depth, id, screen.root, static_cast<std::int16_t>(form.Left * scale),
-          static_cast<std::int16_t>(form.Top * scale),
-          static_cast<std::uint16_t>(form.ClientWidth * scale),
-          static_cast<std::uint16_t>(form.ClientHeight * scale), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-          screen.root_visual, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK, values));
+      c, xcb_create_window_checked(c, screen.root_depth, id, screen.root,
+                                   static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                   static_cast<std::uint16_t>(scale.Device(form.ClientWidth)),
+                                   static_cast<std::uint16_t>(scale.Device(form.ClientHeight)), 0,
+                                   XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+                                   XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK,
+                                   values));
   if (refused != nullptr) {
-    error = "the X server refused the window (error " + std::to_string(refused->error_code) + ")";
+    const std::string why =
+        "the X server refused the window (error " + std::to_string(refused->error_code) + ")";
     std::free(refused);
-    return nullptr;
+    return TOutcome::Failed(why);
   }
   std::unique_ptr<TX11Window> window{new TX11Window{connection, id}};
-  window->SetProperties(form, scale);
+  window->SetProperties(form, scale, x, y);
   return window;
 }
 
-void TX11Window::SetProperties(const TForm& form, int scale) {
+void TX11Window::SetProperties(const TForm& form, TScale scale, int x, int y) {
   xcb_connection_t* c = connection_.Get();
   const TX11Atoms& atoms = connection_.Atoms();
 
   // Placed where the form says, as the user asked; neither larger nor smaller than its size.
-  const int width = form.ClientWidth * scale;
-  const int height = form.ClientHeight * scale;
+  const int width = scale.Device(form.ClientWidth);
+  const int height = scale.Device(form.ClientHeight);
   xcb_size_hints_t size{};
-  xcb_icccm_size_hints_set_position(&size, 1, form.Left * scale, form.Top * scale);
+  xcb_icccm_size_hints_set_position(&size, 1, x, y);
   xcb_icccm_size_hints_set_size(&size, 1, width, height);
   if (form.BorderStyle == TBorderStyle::bsSingle) {
     xcb_icccm_size_hints_set_min_size(&size, width, height);

@@ -12,19 +12,20 @@
 #include <string>
 
 #include "Components.h"
+#include "WindowPicture.h"
 #include "X11Connection.h"
 
 namespace velmira {
 
 class TX11Window {
  public:
-  // Creates the window, unmapped, `scale` device pixels to each of the form's, with
+  // Creates the window, unmapped, at (x, y), its client area the form's at `scale`, with
   // `background` (a pixel of the screen's visual) where no picture is: whatever size it is
-  // given, that shows outside the picture. Null, with `error`, when the server refuses. Waits
-  // for the server's answer.
-  static std::unique_ptr<TX11Window> Create(TX11Connection& connection, const TForm& form,
-                                            int scale, std::uint32_t background,
-                                            std::string& error);
+  // given, that shows outside the picture; why not, when the server refuses. Waits for the
+  // server's answer.
+  static TResult<std::unique_ptr<TX11Window>> Create(TX11Connection& connection, const TForm& form,
+                                                     TScale scale, int x, int y,
+                                                     std::uint32_t background);
   ~TX11Window() = default;
   TX11Window(const TX11Window&) = delete;
   TX11Window& operator=(const TX11Window&) = delete;
@@ -38,7 +39,7 @@ class TX11Window {
 
  private:
   TX11Window(TX11Connection& connection, xcb_window_t id) : connection_(connection), id_(id) {}
-  void SetProperties(const TForm& form, int scale);
+  void SetProperties(const TForm& form, TScale scale, int x, int y);
 
   TX11Connection& connection_;
   xcb_window_t id_;
