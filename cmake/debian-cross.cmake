@@ -39,7 +39,9 @@ if(libraries STREQUAL "sysroot")
   set(CMAKE_SYSROOT /opt/velmira-sysroots/${VELMIRA_CROSS_ARCH})
   set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
   set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+  # Headers and other files the root lacks (a protocol's description that Debian ships only
+  # in another package's sources) from the machine's.
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
   set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "${CMAKE_SYSROOT}")
   set(ENV{PKG_CONFIG_LIBDIR}

@@ -50,7 +50,8 @@ ctest --test-dir build-web-single --output-on-failure --timeout 600 -R '^Web\.Pa
 echo "== pass 5 of 5: Debian's other architectures, cross-built and run under qemu-user (build-<arch>/)"
 # For each: velmira, velmira-record and the unit tests built, the tests run under the emulator;
 # the recordings compared byte for byte with build/'s, the live window watched from outside on
-# Xvfb (arm64's on weston too); the ARM boards' packages made and checked.
+# Xvfb (s390x's, big-endian, on this little-endian server; arm64's on weston too); the ARM
+# boards' packages made and checked.
 version=$(sed -n 's/^project(Velmira VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # (The list comes on descriptor 3, out of the way of what reads its standard input.)
 while read -r arch _ _ _ qemu libraries <&3; do
@@ -60,13 +61,7 @@ while read -r arch _ _ _ qemu libraries <&3; do
   [ "$libraries" = multiarch ] || emulator+=" -L /opt/velmira-sysroots/$arch"
   checks=()
   [ "$arch" = arm64 ] && checks+=(--wayland)
-  exclude=()
-  if [ "$arch" = s390x ]; then
-    # The X11 back end draws only for a server of its own byte order, for now.
-    exclude=(-E '^(X11Application|Paths/X11ApplicationTest)')
-    checks+=(--no-x11)
-  fi
-  ctest --test-dir "build-$arch" -j "$jobs" --output-on-failure --timeout 600 "${exclude[@]}"
+  ctest --test-dir "build-$arch" -j "$jobs" --output-on-failure --timeout 600
   python3 tests/check-cross.py "$emulator" "build-$arch" build "build-$arch/cross-check" "${checks[@]}"
   case "$arch" in
     arm64 | armhf)

@@ -536,9 +536,11 @@ TEST(RecorderStandardDescriptors, ClosedOnesAreNullAndTheGifComesOutWhole) {
   const test::TempDir temp{"closed-descriptors"};
   const fs::path gif = fs::path{temp.Path()} / "out.gif";
   for (const char* closing : {"2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
-    const auto result = RunProgram(
-        "/bin/sh",
-        {"-c", std::string{R"(exec "$0" --frames=3 "$1" )"} + closing, kRecorder, gif.string()});
+    // The recorder's command as the shell's arguments: itself, or under the emulator.
+    std::vector<std::string> args{"-c", std::string{R"(exec "$@" )"} + closing, "sh"};
+    const auto command = test::CommandFor(kRecorder, {"--frames=3", gif.string()});
+    args.insert(args.end(), command.begin(), command.end());
+    const auto result = RunProgram("/bin/sh", args);
     EXPECT_EQ(result.ExitCode, 0) << closing;
     EXPECT_EQ(test::ReadGif(gif.string()).Frames.size(), 3U) << closing;
     fs::remove(gif);
