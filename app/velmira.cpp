@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // velmira.cpp: the program: the star field in its window until the window is closed, or on a
 // screen saver's window until that goes.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "CommandLine.h"
 #include "LiveApplication.h"
 #include "QuitSignals.h"
+#include "ScaleSetting.h"
 #include "ShellQuote.h"
 #include "StandardDescriptors.h"
 #include "StandardOutput.h"
@@ -39,8 +42,36 @@ velmira::TEnding RunLive(TBackEnd& back_end) {
   return application.Run(back_end);
 }
 
+// The back ends this build holds, each run with VELMIRA_SCALE's factor (or none); one not built
+// is not in the table.
+struct TBuiltBackEnd {
+  velmira::TBackend Backend;
+  velmira::TEnding (*Run)(std::optional<int> scale);
+};
+constexpr TBuiltBackEnd kX11{velmira::TBackend::X11, [](std::optional<int> scale) {
+                               velmira::TX11Application back_end{velmira::MakeOwnWindow(scale)};
+                               return RunLive(back_end);
+                             }};
+#if VELMIRA_WAYLAND_BUILT
+constexpr TBuiltBackEnd kWayland{velmira::TBackend::Wayland, [](std::optional<int> scale) {
+                                   velmira::TWaylandApplication back_end{scale};
+                                   return RunLive(back_end);
+                                 }};
+constexpr std::array kBuiltBackEnds{kX11, kWayland};
+#else
+constexpr std::array kBuiltBackEnds{kX11};
+#endif
+
+const TBuiltBackEnd* Built(velmira::TBackend backend) {
+  for (const TBuiltBackEnd& built : kBuiltBackEnds) {
+    if (built.Backend == backend) return &built;
+  }
+  return nullptr;
+}
+
 // The star field on the window a screen saver gives; it ends as a hack is expected to: by the
-// signal that asked it to, with that signal's default action.
+// signal that asked it to, with that signal's default action. The field lies at the largest
+// whole scale that fits the window, whatever VELMIRA_SCALE says.
 int RunScreenSaver(const velmira::TCommandLine& command) {
   velmira::TQuitSignals::InstallBlocked(velmira::TSignalEnding::Raise);
   int code = 0;
@@ -81,35 +112,30 @@ int RunOnLayer(const velmira::TCommandLine& command) {
 }
 
 int Run(const velmira::TCommandLine& command) {
+  // Read once, before anything connects: a value it refuses is refused with or without a
+  // display, for a window of its own, a screen saver's and the layer shell's alike.
+  const velmira::TScaleSetting scale = velmira::ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
+  if (!scale.Refusal.empty()) {
+    Say(scale.Refusal);
+    return 1;
+  }
   using TTarget = velmira::TCommandLine::TTarget;
   if (command.Target == TTarget::Overlay || command.Target == TTarget::Background) {
     return RunOnLayer(command);
   }
   if (command.Target != TTarget::OwnWindow) return RunScreenSaver(command);
-  const velmira::TBackendChoice choice =
-      velmira::ChooseBackends(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"),
-                              std::getenv("VELMIRA_BACKEND"), VELMIRA_WAYLAND_BUILT != 0);
+  const velmira::TBackendChoice choice = velmira::ChooseBackends(
+      std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"), std::getenv("VELMIRA_BACKEND"),
+      Built(velmira::TBackend::Wayland) != nullptr);
   if (!choice.Refused.empty()) {
     Say("VELMIRA_BACKEND is x11 or wayland, not " + velmira::ShellQuoted(choice.Refused));
     return 1;
   }
   std::string unreachable = "neither WAYLAND_DISPLAY nor DISPLAY is set";
   for (const velmira::TBackend backend : choice.Backends()) {
-    velmira::TEnding ending;
-    switch (backend) {
-      case velmira::TBackend::X11: {
-        velmira::TX11Application back_end;
-        ending = RunLive(back_end);
-        break;
-      }
-      case velmira::TBackend::Wayland: {
-#if VELMIRA_WAYLAND_BUILT
-        velmira::TWaylandApplication back_end;
-        ending = RunLive(back_end);
-#endif
-        break;
-      }
-    }
+    const TBuiltBackEnd* built = Built(backend);
+    if (built == nullptr) continue;
+    const velmira::TEnding ending = built->Run(scale.Scale);
     if (ending.Unreachable) {
       unreachable = ending.Failure;
       continue;
@@ -144,10 +170,11 @@ int main(int argc, char** argv) {
     case TAction::Run:
       break;
   }
+  // The one place an exception is caught: what the standard library throws when memory runs
+  // out. What the back ends make (a picture the size of a window) they name themselves.
   try {
     return Run(command);
   } catch (const std::bad_alloc&) {
-    // What the back ends make (a picture the size of a window) they name themselves.
     Say("out of memory");
     return 1;
   }

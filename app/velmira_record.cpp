@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -50,10 +49,5 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   velmira::OpenClosedStandardDescriptors();
-  try {
-    return velmira::CloseStandardOutput("velmira-record", Main(argc, argv));
-  } catch (const std::exception& e) {
-    std::cerr << "velmira-record: " << e.what() << "\n";
-    return 1;
-  }
+  return velmira::CloseStandardOutput("velmira-record", Main(argc, argv));
 }

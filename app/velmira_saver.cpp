@@ -5,10 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "CommandArguments.h"
 #include "CommandLine.h"
 #include "Console.h"
 #include "LiveApplication.h"
@@ -16,18 +14,9 @@
 #include "SaverArguments.h"
 #include "SaverWindow.h"
 #include "UserLocale.h"
-#include "Utf16.h"
 #include "Win32Application.h"
 
 namespace {
-// As on every platform: output that could not be written is an error.
-int Written(velmira::TStream stream, const std::string& text, int code) {
-  std::string error;
-  if (velmira::WriteText(stream, text, error)) return code;
-  velmira::WriteText(velmira::TStream::Error, "velmira: write error: " + error + "\n", error);
-  return 1;
-}
-
 HWND WindowOf(std::uint64_t handle) {
   // A handle on the command line is the window's number.
   return reinterpret_cast<HWND>(  // NOLINT(performance-no-int-to-ptr)
@@ -37,11 +26,10 @@ HWND WindowOf(std::uint64_t handle) {
 
 int wmain(int argc, wchar_t** argv) {
   using velmira::TStream;
+  using velmira::Written;
   using TAction = velmira::TSaverArguments::TAction;
-  std::vector<std::string> utf8;
-  for (int i = 1; i < argc; ++i) utf8.push_back(velmira::Narrow(argv[i]));
-  const std::vector<std::string_view> args(utf8.begin(), utf8.end());
-  const velmira::TSaverArguments command = velmira::ParseSaverArguments(args);
+  const velmira::TCommandArguments args{argc, argv};
+  const velmira::TSaverArguments command = velmira::ParseSaverArguments(args.Views());
   std::unique_ptr<velmira::TWin32WindowSource> source;
   switch (command.Action) {
     case TAction::Help:

@@ -25,7 +25,7 @@ set(CPACK_RESOURCE_FILE_LICENSE "${windows_text}/LICENSE.txt")
 # NSIS: Debian's makensis, told to make a 64-bit program (its default is a 32-bit one, which
 # Windows would send to Program Files (x86) and SysWOW64). velmira.scr is moved from the
 # installation folder into the real System32, which a 64-bit program sees unredirected.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include FileFunc.nsh")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME Velmira)
 set(CPACK_NSIS_DISPLAY_NAME Velmira)
@@ -34,26 +34,40 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME velmira.exe)
 set(CPACK_NSIS_MUI_ICON "${VELMIRA_ICO}")
 set(CPACK_NSIS_MUI_UNIICON "${VELMIRA_ICO}")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The uninstall entry gets its size in KiB, which Installed apps shows, and NoModify and NoRepair
+# as the numbers Windows reads (CPack writes them as text).
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [[
   CopyFiles /SILENT "$INSTDIR\velmira.scr" "$SYSDIR"
   Delete "$INSTDIR\velmira.scr"
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ${GetSize} "$SYSDIR" "/M=velmira.scr /S=0K /G=0" $3 $1 $2
+  IntOp $0 $0 + $3
+  WriteRegDWORD SHCTX "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmira" "EstimatedSize" $0
+  WriteRegDWORD SHCTX "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmira" "NoModify" 1
+  WriteRegDWORD SHCTX "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmira" "NoRepair" 1
 ]])
 # The installation folder's key goes with its vendor's key, which CPack's uninstaller leaves.
+# The user's screen saver goes too when it is our velmira.scr (StrCmp ignores case), unless a
+# newer setup is replacing this one: that runs the uninstaller where it lies, in $INSTDIR,
+# where one that a user starts runs from a copy of itself in the temporary folder.
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[
+  StrCmp "$EXEDIR" "$INSTDIR" velmira_saver_kept
+  ReadRegStr $0 HKCU "Control Panel\Desktop" "SCRNSAVE.EXE"
+  StrCmp $0 "$SYSDIR\velmira.scr" 0 velmira_saver_kept
+  DeleteRegValue HKCU "Control Panel\Desktop" "SCRNSAVE.EXE"
+  velmira_saver_kept:
   Delete "$SYSDIR\velmira.scr"
   DeleteRegKey SHCTX "Software\The Velmira developers\Velmira"
   DeleteRegKey /ifempty SHCTX "Software\The Velmira developers"
 ]])
 
 # The MSI: the staged files handed to wixl with data/windows/velmira.wxs. A new version is a
-# new product (its code is derived from the version); the upgrade code stays, so a newer MSI
-# replaces an older one.
+# new product (its code is derived from the version, in WixlPackage.cmake); the upgrade code
+# stays, so a newer MSI replaces an older one.
 set(CPACK_EXTERNAL_ENABLE_STAGING ON)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/WixlPackage.cmake")
 set(CPACK_VELMIRA_WXS "${PROJECT_SOURCE_DIR}/data/windows/velmira.wxs")
 set(CPACK_VELMIRA_ICO "${VELMIRA_ICO}")
-string(UUID CPACK_VELMIRA_PRODUCT_CODE NAMESPACE 6f1c3d2e-8a47-4b8e-9d0a-5e2f7c1b9a63
-  NAME "Velmira ${PROJECT_VERSION}" TYPE SHA1 UPPER)
 
 set(CPACK_GENERATOR "ZIP;NSIS;External")
 set(CPACK_SOURCE_GENERATOR "")

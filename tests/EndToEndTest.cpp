@@ -685,6 +685,26 @@ TEST(ProgramWithoutDisplay, SaysSoInOneLineAndExitsWithCode1) {
   EXPECT_EQ(Slurp(log), "velmira: VELMIRA_BACKEND is x11 or wayland, not 'sdl'\n");
 }
 
+// VELMIRA_SCALE is read before anything connects: a value it refuses is refused in one line with
+// code 1, with no display to reach, for a window of its own and a screen saver's alike.
+TEST(ProgramWithABadScale, RefusesItBeforeLookingForADisplay) {
+  const test::TempDir dir{"badscale"};
+  const std::string log = dir.Path() + "/log";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--root"}, {"--window-id", "0x200001"}}) {
+    for (const char* value : {"abc", "0", "17"}) {
+      const int pid = test::StartProgram(
+          kVelmira, args,
+          {"DISPLAY", "WAYLAND_DISPLAY", "VELMIRA_BACKEND", std::string{"VELMIRA_SCALE="} + value},
+          log);
+      EXPECT_EQ(test::WaitProgram(pid, 10'000), 1) << value;
+      EXPECT_EQ(Slurp(log), "velmira: VELMIRA_SCALE is a whole number from 1 to 16, not '" +
+                                std::string{value} + "'\n")
+          << value;
+    }
+  }
+}
+
 // Every value it echoes, from its arguments or its environment, is quoted as a shell would read
 // it back: a control character in one (an escape that colours the terminal, a bell, a line
 // break) is written as $'\ooo', never raw.

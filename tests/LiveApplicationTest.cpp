@@ -37,6 +37,9 @@ class TCreepingClock final : public TLiveClock {
   std::uint32_t TimeOfDayUtcMs() const override { return 0; }
 };
 
+// More turns than any test here takes: a loop past them is one that never ends.
+constexpr int kMostWaits = 100'000;
+
 class ScriptedBackEnd final : public TLiveBackEnd, public TLiveWait {
  public:
   TOutcome Connect() override {
@@ -49,6 +52,11 @@ class ScriptedBackEnd final : public TLiveBackEnd, public TLiveWait {
   std::uint64_t SeedSalt() const override { return salt; }
   void WaitAndDispatch(std::optional<TClockTime> until) override {
     ++waits;
+    if (waits > kMostWaits) {
+      ADD_FAILURE() << "the loop went on past " << kMostWaits << " waits";
+      loop_->Quit(99);
+      return;
+    }
     if (waits == fail_at_wait) loop_->Fail("the connection was lost");
     if (until && *until > g_now) g_now = *until;
   }

@@ -25,8 +25,16 @@ class TFakeClock final : public TLiveClock {
 };
 const TFakeClock kFakeClock;
 
+// Run's code: Quit's, or 1 after Fail.
+int CodeOf(const TResult<int>& ran) {
+  return ran.IsOk() ? ran.Value() : 1;
+}
+
+// More turns than any test here takes: a loop past them is one that never ends.
+constexpr int kMostWaits = 10'000;
+
 // Sleeping moves the clock to the deadline, plus whatever stall the test asks for; each wait
-// may first run one scripted event.
+// may first run one scripted event. Past kMostWaits it fails the test and ends the loop.
 class ScriptedWindow final : public TLiveView, public TLiveWait {
  public:
   struct Shown {
@@ -37,6 +45,11 @@ class ScriptedWindow final : public TLiveView, public TLiveWait {
   void WaitAndDispatch(std::optional<TClockTime> until) override {
     ++waits;
     ticks_since_wait = 0;
+    if (waits > kMostWaits) {
+      ADD_FAILURE() << "the loop went on past " << kMostWaits << " waits";
+      if (loop != nullptr) loop->Quit(99);
+      return;
+    }
     if (!events.empty()) {
       auto event = events.front();
       events.erase(events.begin());
@@ -60,6 +73,7 @@ class ScriptedWindow final : public TLiveView, public TLiveWait {
   }
   void Report(std::string_view line) override { reports.emplace_back(line); }
 
+  TLiveLoop* loop = nullptr;                  // the one to end past kMostWaits
   std::vector<std::function<void()>> events;  // an empty one: just sleep
   TClockTime::duration stall{};
   bool fail = false;
@@ -84,6 +98,7 @@ class LiveLoopTest : public ::testing::Test {
       image_.Canvas().SetPixel(frames_ % 64, frames_ / 64, Grey(200));
       form_.SetCaption("frame " + std::to_string(frames_));
     };
+    window_.loop = &loop_;
   }
 
   TForm form_;
@@ -95,7 +110,7 @@ class LiveLoopTest : public ::testing::Test {
 };
 
 TEST_F(LiveLoopTest, TicksOnAbsoluteDeadlinesAndShowsEachFrameOnce) {
-  EXPECT_EQ(loop_.Run(window_, milliseconds{1000}), 0);
+  EXPECT_EQ(CodeOf(loop_.Run(window_, milliseconds{1000})), 0);
   EXPECT_EQ(frames_, 20);
   ASSERT_EQ(window_.shown.size(), 21U) << "the whole window first, then one present a frame";
   EXPECT_TRUE(window_.shown[0].Everything);
@@ -110,7 +125,7 @@ TEST_F(LiveLoopTest, TicksOnAbsoluteDeadlinesAndShowsEachFrameOnce) {
 
 TEST_F(LiveLoopTest, AStallDeliversOneLateTickAndKeepsTheGrid) {
   window_.stall = milliseconds{730};  // the first sleep wakes at 780 ms, not 50
-  loop_.Run(window_, milliseconds{1000});
+  EXPECT_EQ(CodeOf(loop_.Run(window_, milliseconds{1000})), 0);
   // The late tick once at 780, then 800, 850, ..., 1000: no burst, no drift.
   EXPECT_EQ(frames_, 1 + 5);
 }
@@ -142,7 +157,7 @@ TEST_F(LiveLoopTest, EventsRepaintOrQuitAndNothingIsShownWhenNothingChanged) {
                     {},
                     [this] { loop_.Quit(3); },
                     [] { ADD_FAILURE() << "a wait after the loop was asked to quit"; }};
-  EXPECT_EQ(loop_.Run(window_), 3);
+  EXPECT_EQ(CodeOf(loop_.Run(window_)), 3);
   EXPECT_EQ(frames_, 1);
   ASSERT_EQ(window_.shown.size(), 3U);
   EXPECT_TRUE(window_.shown[1].Everything) << "an expose shows the whole window at once";
@@ -185,16 +200,18 @@ TEST_F(LiveLoopTest, TheFirstReasonToEndStandsWhateverComesAfterItInTheSameWait)
        }) {
     ScriptedWindow window;
     TLiveLoop loop{form_, window, kFakeClock};
+    window.loop = &loop;
     window.events = {[&] { e.Events(loop); }};
-    EXPECT_EQ(loop.Run(window), e.Code) << e.Name;
-    EXPECT_EQ(loop.Failure(), e.Failure) << e.Name;
+    const TResult<int> ran = loop.Run(window);
+    EXPECT_EQ(CodeOf(ran), e.Code) << e.Name;
+    EXPECT_EQ(ran.Why(), e.Failure) << e.Name;
     EXPECT_TRUE(loop.Quitting()) << e.Name;
   }
 }
 
 TEST_F(LiveLoopTest, ARefusedTitleIsReportedOnceAndTheNextTitlesAreStillTried) {
   window_.refuse_caption = true;
-  loop_.Run(window_, milliseconds{200});
+  EXPECT_EQ(CodeOf(loop_.Run(window_, milliseconds{200})), 0);
   EXPECT_EQ(frames_, 4);
   EXPECT_EQ(window_.captions.back(), "frame 4") << "every new title is tried";
   EXPECT_EQ(window_.reports,
@@ -213,7 +230,8 @@ TEST_F(LiveLoopTest, FramesSlowerThanTheirIntervalStillLetTheWaitInBetweenEveryT
     }
   };
   window_.events = {{}, {}, {}, {}, {}, [this] { loop_.Quit(5); }};
-  EXPECT_EQ(loop_.Run(window_, milliseconds{10'000}), 5) << "the quit got in between frames";
+  EXPECT_EQ(CodeOf(loop_.Run(window_, milliseconds{10'000})), 5)
+      << "the quit got in between frames";
   // Five waits that each let a frame in (the first at 50 ms, then one late frame each time),
   // and the sixth ended it: no burst made up the frames the slow ones overran.
   EXPECT_EQ(frames_, 5);
@@ -231,7 +249,7 @@ TEST_F(LiveLoopTest, SlowFramesKeepTheRateThatFitsAndDropTheRest) {
     g_now += milliseconds{120};
     if (++window_.ticks_since_wait > 1) frame_.Enabled = false;  // a loop that never waits
   };
-  loop_.Run(window_, milliseconds{1200});
+  EXPECT_EQ(CodeOf(loop_.Run(window_, milliseconds{1200})), 0);
   // A frame at 50 ms, then one at each turn, 120 ms apart: 50, 170, ..., 1130; the 100 ms
   // timer once in each turn from 170 on, never twice in one.
   EXPECT_EQ(frames_, 10);
@@ -256,6 +274,58 @@ TEST_F(LiveLoopTest, ALoopSteppedFromOutsideTicksOnceForEachLateWake) {
   EXPECT_EQ(frames_, 4);
   EXPECT_EQ(window_.captions.back(), "frame 4");
   EXPECT_EQ(window_.waits, 0) << "a stepped loop never waits";
+}
+
+// Timers beside the frame's, each falling due with it: what ticks, what the loop waits for, and
+// how a quit from one tick ends the turn.
+TEST_F(LiveLoopTest, OtherTimersDueInATurnTickUnlessTheyCannotOrAQuitCameFirst) {
+  struct Case {
+    const char* Name;
+    bool Enabled;
+    unsigned Interval;
+    bool FrameQuits;  // the frame's first tick asks the loop to quit
+    int Frames;
+    int OtherTicks;
+    int Code;
+  };
+  for (const Case& c : {
+           Case{"beside it, on the same grid", true, 50, false, 4, 4, 0},
+           Case{"enabled with an interval of 0", true, 0, false, 4, 0, 0},
+           Case{"disabled", false, 50, false, 4, 0, 0},
+           Case{"after a tick that quit", true, 50, true, 1, 0, 7},
+       }) {
+    TForm form;
+    TTimer frame{form};
+    TTimer other{form};
+    frame.Interval = 50;
+    int frames = 0;
+    int other_ticks = 0;
+    ScriptedWindow window;
+    TLiveLoop loop{form, window, kFakeClock};
+    window.loop = &loop;
+    // Two timers tick at most twice in a turn: past that the turn never ends, and the timer that
+    // keeps ticking is stopped so that the test does.
+    const auto bounded = [&](TTimer& timer) {
+      if (++window.ticks_since_wait <= 2) return;
+      ADD_FAILURE() << c.Name << ": a timer ticked again and again in one turn";
+      timer.Enabled = false;
+    };
+    frame.OnTimer = [&] {
+      ++frames;
+      bounded(frame);
+      if (c.FrameQuits) loop.Quit(7);
+    };
+    other.Enabled = c.Enabled;
+    other.Interval = c.Interval;
+    other.OnTimer = [&] {
+      ++other_ticks;
+      bounded(other);
+    };
+    EXPECT_EQ(CodeOf(loop.Run(window, milliseconds{200})), c.Code) << c.Name;
+    EXPECT_EQ(frames, c.Frames) << c.Name;
+    EXPECT_EQ(other_ticks, c.OtherTicks) << c.Name;
+    EXPECT_LE(window.waits, 2 * c.Frames + 1) << c.Name << ": one wait a turn, no spinning";
+  }
 }
 
 }  // namespace

@@ -36,7 +36,13 @@ class OutputFileTest : public ::testing::TestWithParam<TOutputFile::TKind> {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator{temp_.Path()}, {}));
   }
   std::unique_ptr<TOutputFile> Make(const std::string& name, const std::string& text) const {
-    auto file = std::make_unique<TOutputFile>(folder_, name, "'" + name + "'", GetParam());
+    TRecordResult<std::unique_ptr<TOutputFile>> made =
+        TOutputFile::Make(folder_, name, "'" + name + "'", GetParam());
+    if (!made.IsOk()) {
+      ADD_FAILURE() << made.Failure().Message();
+      return nullptr;
+    }
+    std::unique_ptr<TOutputFile> file = std::move(made.Value());
     EXPECT_EQ(::write(file->Descriptor(), text.data(), text.size()),
               static_cast<ssize_t>(text.size()));
     return file;
@@ -51,25 +57,22 @@ TEST_P(OutputFileTest, AppearsOnlyWhenPublishedAndNeverOverAnotherFile) {
     auto file = Make("out", "first");
     // Under a random name it is there, but nowhere near the name it is to have.
     EXPECT_EQ(Entries(), GetParam() == TOutputFile::TKind::Unnamed ? 0U : 1U);
-    file->Publish(false);
+    ASSERT_TRUE(file->Publish(false).IsOk());
   }
   EXPECT_EQ(Slurp(temp_.Path() + "/out"), "first");
   EXPECT_EQ(Entries(), 1U);
 
   {
     auto file = Make("out", "second");
-    try {
-      file->Publish(false);
-      ADD_FAILURE() << "published over another file";
-    } catch (const TRecordError& e) {
-      EXPECT_EQ(e.Kind(), TRecordError::TKind::Appeared);
-      EXPECT_EQ(e.Message(), "'out' appeared while recording; it is kept");
-    }
+    const TRecordOutcome published = file->Publish(false);
+    ASSERT_FALSE(published.IsOk()) << "published over another file";
+    EXPECT_EQ(published.Failure().Kind(), TRecordError::TKind::Appeared);
+    EXPECT_EQ(published.Failure().Message(), "'out' appeared while recording; it is kept");
   }
   EXPECT_EQ(Slurp(temp_.Path() + "/out"), "first");
   EXPECT_EQ(Entries(), 1U);  // the refused file is gone
 
-  Make("out", "third")->Publish(true);
+  EXPECT_TRUE(Make("out", "third")->Publish(true).IsOk());
   EXPECT_EQ(Slurp(temp_.Path() + "/out"), "third");
   EXPECT_EQ(Entries(), 1U);
   // Made with the usual mode: 0666 less the umask.
@@ -91,7 +94,9 @@ TEST_P(OutputFileTest, PassesOverWhatAKilledRunLeft) {
   std::ofstream{left} << "partial";
   std::ofstream{temp_.Path() + "/victim"} << "precious";
   fs::create_symlink("victim", temp_.Path() + "/" + prefix + "linkedlinked");
-  for (const char* name : {"one", "two", "three"}) Make(name, name)->Publish(false);
+  for (const char* name : {"one", "two", "three"}) {
+    EXPECT_TRUE(Make(name, name)->Publish(false).IsOk()) << name;
+  }
   EXPECT_EQ(Slurp(left), "partial");
   EXPECT_EQ(Slurp(temp_.Path() + "/victim"), "precious");
   EXPECT_TRUE(fs::is_symlink(temp_.Path() + "/" + prefix + "linkedlinked"));

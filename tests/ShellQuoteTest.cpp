@@ -24,6 +24,8 @@ TEST(ShellQuote, EscapesWhatATerminalWouldObeyAndKeepsTheRest) {
            Case{"\xc2\x9b"
                 "2J",
                 "$'\\302\\233''2J'"},           // C1 CSI is not
+           Case{"\xc2\x9f", "$'\\302\\237'"},   // nor the last C1 control, U+009F
+           Case{"\xc2\xa0", "'\xc2\xa0'"},      // the first character after them is kept
            Case{"\xff.gif", "$'\\377''.gif'"},  // nor a byte that is not UTF-8
            Case{"\xe2\x82", "$'\\342\\202'"},   // a sequence cut short
            Case{"\xc0\xaf", "$'\\300\\257'"},   // an overlong '/'

@@ -340,14 +340,84 @@ TEST(Win32MainWindow, AFixedScaleHoldsOnEveryMonitorAndPlacesTheWindowAlike) {
   EXPECT_GT(stars, 10);
 }
 
+// The test's screen, 1280 × 1024, holds the window twice over but not three times.
+void ExpectTheTestsScreen(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_NE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor), FALSE);
+  ASSERT_EQ(monitor.rcWork.right - monitor.rcWork.left, 1280);
+  ASSERT_EQ(monitor.rcWork.bottom - monitor.rcWork.top, 1024);
+}
+
+TEST(Win32MainWindow, NeverTakesAScaleThatWouldMakeItLargerThanItsMonitor) {
+  // A fixed scale, and a monitor's DPI after a move: what it asks for when that fits, else the
+  // largest whole scale that fits; at least 1, and never below it for a DPI under 96.
+  struct Case {
+    std::optional<int> Fixed;
+    unsigned MovedToDpi;  // 0: not moved
+    SIZE Client;
+  };
+  for (const Case c : {Case{3, 0, {1058, 802}}, Case{16, 0, {1058, 802}},
+                       Case{std::nullopt, 288, {1058, 802}}, Case{std::nullopt, 240, {1058, 802}},
+                       Case{std::nullopt, 144, {793, 601}}, Case{std::nullopt, 48, {529, 401}},
+                       Case{std::nullopt, 95, {529, 401}}, Case{std::nullopt, 1, {529, 401}}}) {
+    SCOPED_TRACE(testing::Message() << c.Fixed.value_or(0) << " " << c.MovedToDpi);
+    MainWindowApp app{c.Fixed};
+    const TEnding opened = app.App.Open();
+    ASSERT_TRUE(opened.Failure.empty()) << opened.Failure;
+    HWND window = app.BackEnd.Window();
+    ExpectTheTestsScreen(window);
+    if (c.MovedToDpi != 0) {
+      // Asked first for its size there, then given the rectangle that size makes.
+      SIZE asked{};
+      SendMessageW(window, WM_GETDPISCALEDSIZE, c.MovedToDpi, reinterpret_cast<LPARAM>(&asked));
+      RECT frame{0, 0, c.Client.cx, c.Client.cy};
+      AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                               FALSE, 0, c.MovedToDpi);
+      EXPECT_EQ(asked.cx, frame.right - frame.left);
+      EXPECT_EQ(asked.cy, frame.bottom - frame.top);
+      // Windows suggests what the DPI asks for; the window takes what fits.
+      const TScale wanted = ScaleAtDpi(c.MovedToDpi);
+      MoveToAMonitorOf(window, c.MovedToDpi, {wanted.Device(529), wanted.Device(401)});
+    }
+    EXPECT_EQ(ClientSize(window).cx, c.Client.cx);
+    EXPECT_EQ(ClientSize(window).cy, c.Client.cy);
+    EXPECT_EQ(app.App.Run(app.BackEnd, 100ms).Code, 0);
+    EXPECT_EQ(app.BackEnd.Presenter()->Width(), c.Client.cx);
+    EXPECT_EQ(app.BackEnd.Presenter()->Height(), c.Client.cy);
+  }
+}
+
 TEST(Win32Dpi, ScalesByTheDpiOver96) {
   struct Dpi {
     unsigned Given;
     TScale Scale;
   };
+  // Never below 1 (a density under 96 keeps the designed size); the largest density taken, and
+  // the first beyond it, which Windows never gives.
   for (const Dpi d : {Dpi{96, {1, 1}}, Dpi{192, {2, 1}}, Dpi{288, {3, 1}}, Dpi{144, {3, 2}},
-                      Dpi{120, {5, 4}}, Dpi{0, {1, 1}}}) {
+                      Dpi{120, {5, 4}}, Dpi{0, {1, 1}}, Dpi{95, {1, 1}}, Dpi{48, {1, 1}},
+                      Dpi{1, {1, 1}}, Dpi{97, {97, 96}}, Dpi{1536, {16, 1}}, Dpi{1537, {1, 1}}}) {
     EXPECT_EQ(ScaleAtDpi(d.Given), d.Scale) << d.Given;
+  }
+}
+
+TEST(Win32Dpi, TakesTheScaleAskedForWhenItFitsElseTheLargestWholeOneThatDoes) {
+  struct Fit {
+    TScale Wanted;
+    TDeviceSize Room;
+    TScale Taken;
+  };
+  // A 529 × 401 client area in a frame of 16 × 39, as on a 1280 × 1024 work area and others.
+  for (const Fit f : {Fit{{3, 2}, {1280, 1024}, {3, 2}}, Fit{{2, 1}, {1280, 1024}, {2, 1}},
+                      Fit{{2, 1}, {1074, 841}, {2, 1}}, Fit{{2, 1}, {1073, 841}, {1, 1}},
+                      Fit{{2, 1}, {1074, 840}, {1, 1}}, Fit{{5, 2}, {1280, 1024}, {2, 1}},
+                      Fit{{16, 1}, {1280, 1024}, {2, 1}}, Fit{{16, 1}, {8480, 6455}, {16, 1}},
+                      Fit{{16, 1}, {8479, 6455}, {15, 1}}, Fit{{3, 2}, {800, 600}, {1, 1}},
+                      Fit{{2, 1}, {300, 200}, {1, 1}}, Fit{{1, 1}, {300, 200}, {1, 1}}}) {
+    const TScale taken = FittingScale(f.Wanted, {529, 401}, {16, 39}, f.Room);
+    EXPECT_EQ(taken, f.Taken) << f.Wanted.Numerator << "/" << f.Wanted.Denominator << " in "
+                              << f.Room.Width << " x " << f.Room.Height;
   }
 }
 

@@ -5,6 +5,7 @@
 // and a preview that ends with its parent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,10 @@ std::vector<std::uint32_t> Expected(const std::vector<const TMainForm*>& forms, 
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0);
   const TPixelPacking packing{0x00FF0000, 0x0000FF00, 0x000000FF};
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const TRect s = monitors[i];
+    // What of the monitor lies on the picture: a monitor is never drawn beyond it.
+    const TRect m = monitors[i];
+    const TRect s{std::max(m.Left, 0), std::max(m.Top, 0), std::min(m.Right, width),
+                  std::min(m.Bottom, height)};
     const TWindowPicture picture{*forms[i],        TPictureLayout::Field(FieldImageOf(*forms[i])),
                                  s.Right - s.Left, s.Bottom - s.Top,
                                  packing,          clBlack};
@@ -228,6 +232,12 @@ TEST(Win32SaverRun, EachMonitorShowsAFieldOfItsOwnAtItsOwnScale) {
                                       {left_width, 0, width, right_width * 3 / 4}};
     RunTwoMonitors(monitors, width, height);
   }
+  // A monitor that reaches beyond the saver's window on the right and below (one whose picture
+  // the window does not cover): its field is drawn in what the window shows of it, nothing
+  // beyond, and the other monitor's field is left whole.
+  SCOPED_TRACE("beyond the window");
+  RunTwoMonitors({{0, 0, width / 2, height}, {width / 2, 0, width + 300, height + 200}}, width,
+                 height);
 }
 
 TEST_F(Win32SaverRunTest, AMoveOfAFewPixelsOrNoneGoesOnAndAFurtherOneEndsIt) {

@@ -144,26 +144,60 @@ void ExpectTheSurfaceInBlocksInsideTheMargin(const std::vector<std::uint32_t>& p
   EXPECT_GT(lit_blocks, 20) << "stars shown";
 }
 
-TEST_F(WindowsEndToEndTest, AtTwiceTheDesktopsDpiTheWindowIsTwiceAsLargeUnlessTheScaleIsFixed) {
-  const RegistryChange dpi{R"(HKCU\Control Panel\Desktop)", "LogPixels", "192", "REG_DWORD"};
-  ASSERT_TRUE(dpi.Set());
+// What a picture of the client area at 1.5 times its size holds: the surface from device pixel
+// 12 to 779 across and down (pixel 8 begins at 12, pixel 519 ends at 780), the margin around.
+void ExpectTheSurfaceInWholeDevicePixelsAtOneAndAHalf(const std::vector<std::uint32_t>& pixels,
+                                                      int width, int height, std::uint32_t margin) {
+  ASSERT_EQ(width, 793);
+  ASSERT_EQ(height, 601);
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+  for (const int along : {12, 300, 587}) {
+    EXPECT_EQ(at(11, along), margin) << along;
+    EXPECT_NE(at(12, along), margin) << along;
+    EXPECT_NE(at(779, along), margin) << along;
+    EXPECT_EQ(at(780, along), margin) << along;
+    EXPECT_EQ(at(along, 11), margin) << along;
+    EXPECT_NE(at(along, 12), margin) << along;
+    EXPECT_NE(at(along, 587), margin) << along;
+    EXPECT_EQ(at(along, 588), margin) << along;
+  }
+}
+
+TEST_F(WindowsEndToEndTest, TakesTheDesktopsDpiAsFarAsTheScreenHoldsItAndNeverShrinks) {
   const RegistryChange face{kColours, "ButtonFace", "212 208 200"};
   ASSERT_TRUE(face.Set());
+  // The desktop's dpi (LogPixels, as the Control Panel sets it) and VELMIRA_SCALE, on the test's
+  // 1280 × 1024 screen, which holds the window twice over but not three times.
   struct Run {
+    const char* LogPixels;
     std::vector<std::string> Env;
-    int Scale;
+    int Width, Height;
+    int Scale;  // each pixel a Scale × Scale block; 0 for 1.5
   };
-  for (const Run& run : {Run{{"VELMIRA_SCALE"}, 2}, Run{{"VELMIRA_SCALE=1"}, 1}}) {
+  for (const Run& run :
+       {Run{"192", {"VELMIRA_SCALE"}, 1058, 802, 2}, Run{"192", {"VELMIRA_SCALE=1"}, 529, 401, 1},
+        Run{"144", {"VELMIRA_SCALE"}, 793, 601, 0}, Run{"288", {"VELMIRA_SCALE"}, 1058, 802, 2},
+        Run{"96", {"VELMIRA_SCALE=16"}, 1058, 802, 2}, Run{"72", {"VELMIRA_SCALE"}, 529, 401, 1},
+        Run{"1", {"VELMIRA_SCALE"}, 529, 401, 1}}) {
+    SCOPED_TRACE(std::string{run.LogPixels} + " dpi, " + run.Env.front());
+    const RegistryChange dpi{R"(HKCU\Control Panel\Desktop)", "LogPixels", run.LogPixels,
+                             "REG_DWORD"};
+    ASSERT_TRUE(dpi.Set());
     const Window w = StartWatched(kWineEnv, {"run", kWineDir, kExe}, run.Env, 30s);
     ASSERT_NE(w, 0U);
-    std::this_thread::sleep_for(1500ms);
+    observer_->WaitForTitle(w, 10s, IsRate);  // frames drawn for half a second
     int width = 0;
     int height = 0;
     const auto pixels = observer_->Capture(w, width, height);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * height);
-    test::WriteRgbPng(dir_.Path() + "/scale-" + std::to_string(run.Scale) + ".png", pixels, width,
-                      height);
-    ExpectTheSurfaceInBlocksInsideTheMargin(pixels, width, height, run.Scale, kButtonFace);
+    test::WriteRgbPng(dir_.Path() + "/dpi-" + run.LogPixels + ".png", pixels, width, height);
+    EXPECT_EQ(width, run.Width);
+    EXPECT_EQ(height, run.Height);
+    if (run.Scale == 0) {
+      ExpectTheSurfaceInWholeDevicePixelsAtOneAndAHalf(pixels, width, height, kButtonFace);
+    } else {
+      ExpectTheSurfaceInBlocksInsideTheMargin(pixels, width, height, run.Scale, kButtonFace);
+    }
     observer_->RequestClose(w);
     EXPECT_EQ(Finish(), 0);
   }
@@ -187,8 +221,9 @@ TEST(WindowsProgramArguments, AnswerHelpAndVersionAndRefuseTheRest) {
   };
   for (const Refused& r :
        {Refused{{"--frames"}, "'--frames'"}, Refused{{"stars", "moon"}, "'stars'"},
-        Refused{{"--help", "--version"}, "'--version'"},
-        Refused{{"\x1b[31mx\a"}, "$'\\033''[31mx'$'\\007'"}}) {
+        Refused{{"--help", "--version"}, "'--version'"}, Refused{{"it's"}, "'it'\\''s'"},
+        Refused{{"\x1b[31mx\a"}, "$'\\033''[31mx'$'\\007'"},
+        Refused{{"--\x1b[2J"}, "'--'$'\\033''[2J'"}}) {
     std::vector<std::string> args{kExe};
     args.insert(args.end(), r.args.begin(), r.args.end());
     result = RunInWine(args);

@@ -287,6 +287,8 @@ TEST(WindowsSaverSwitches, AnswerVersionAndRefuseWhatIsNoSwitchAsTheProgramDoes)
   result = RunInWine({kScr, "--help"});
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_EQ(result.Out.rfind("usage: velmira.scr [/s | /p HWND | /c[:HWND]", 0), 0U) << result.Out;
+  // What is refused is named as a shell would read it back, a window handle too: no control
+  // character reaches the terminal raw.
   struct Refused {
     std::vector<std::string> args;
     std::string named;  // as the refusal shows it, quoted
@@ -294,7 +296,8 @@ TEST(WindowsSaverSwitches, AnswerVersionAndRefuseWhatIsNoSwitchAsTheProgramDoes)
   for (const Refused& r : {Refused{{"/x"}, "'/x'"}, Refused{{"/p"}, "'/p'"},
                            Refused{{"/p", "window"}, "'window'"}, Refused{{"/s", "1"}, "'1'"},
                            Refused{{"/c:abc"}, "'/c:abc'"}, Refused{{"--frames"}, "'--frames'"},
-                           Refused{{"/p", "1\x1b]0;t\a"}, "'1'$'\\033'']0;t'$'\\007'"}}) {
+                           Refused{{"/p", "1\x1b]0;t\a"}, "'1'$'\\033'']0;t'$'\\007'"},
+                           Refused{{"/c:\x1b]0;t\a"}, "'/c:'$'\\033'']0;t'$'\\007'"}}) {
     std::vector<std::string> args{kScr};
     args.insert(args.end(), r.args.begin(), r.args.end());
     result = RunInWine(args);

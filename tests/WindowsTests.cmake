@@ -18,22 +18,25 @@ find_program(XVFB Xvfb REQUIRED)
 set(wine_dir "${CMAKE_CURRENT_BINARY_DIR}/wine")
 velmira_wine_fixture(Wine "${wine_dir}")
 
-function(velmira_windows_test name)
+# A test program of `name` from the sources after it, run under Wine within `timeout` seconds
+# (a few times what it takes on a busy machine: beside another Wine program, even the core's
+# tests of a few seconds may take 80 s).
+function(velmira_windows_test name timeout)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE velmira_test_support gtest gtest_main velmira_build_options)
   target_link_options(${name} PRIVATE -static)
   add_test(NAME Windows.${name} COMMAND "${wine_env}" run "${wine_dir}" $<TARGET_FILE:${name}>)
-  set_tests_properties(Windows.${name} PROPERTIES FIXTURES_REQUIRED Wine TIMEOUT 300)
+  set_tests_properties(Windows.${name} PROPERTIES FIXTURES_REQUIRED Wine TIMEOUT ${timeout})
 endfunction()
 
-velmira_windows_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
+velmira_windows_test(core_tests 300 T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
   MainFormTest.cpp TimerScheduleTest.cpp DamageTilesTest.cpp CommandLineTest.cpp LiveLoopTest.cpp
   ScaledFieldTest.cpp SaverArgumentsTest.cpp
   WindowPictureTest.cpp WindowPictureLayoutTest.cpp LiveApplicationTest.cpp ReportOnceTest.cpp
   ScaleSettingTest.cpp ShellQuoteTest.cpp)
-velmira_windows_test(offscreen_tests OffscreenApplicationTest.cpp)
+velmira_windows_test(offscreen_tests 300 OffscreenApplicationTest.cpp)
 target_link_libraries(offscreen_tests PRIVATE velmira_offscreen)
-velmira_windows_test(win32_tests Win32ApplicationTest.cpp Win32SaverTest.cpp)
+velmira_windows_test(win32_tests 300 Win32ApplicationTest.cpp Win32SaverTest.cpp)
 target_link_libraries(win32_tests PRIVATE velmira_win32 velmira_win32_resources user32 gdi32)
 
 # The program itself, read from outside: its version record, its icon and the DLLs it needs.
@@ -50,6 +53,7 @@ target_link_options(saver_preview_host PRIVATE -static)
 add_test(NAME Windows.SaverResources
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/check-windows-program.py"
           $<TARGET_FILE:velmira_saver> "${PROJECT_VERSION}" "${CMAKE_OBJDUMP}")
+set_tests_properties(Windows.ProgramResources Windows.SaverResources PROPERTIES TIMEOUT 60)
 
 # The packages a Windows user gets (cpack): the ZIP's listing, and each installer run silently
 # in a Wine prefix of its own, its program started from where it was installed, and removed.

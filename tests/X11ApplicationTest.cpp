@@ -57,7 +57,7 @@ struct TPath {
   const char* Present;  // VELMIRA_PRESENT, or null
   bool ServerHasShm;
   const char* Expected;  // the presenter the back end chooses
-  int Scale;             // VELMIRA_SCALE
+  int Scale;             // VELMIRA_SCALE's, as the front end hands it on
   const char* Screen = "2400x1800x24";
   const char* VisualClass = nullptr;  // Xvfb's -cc: the default visual's class at depth 8
   // Cells another client leaves free in the default colour map, holding the rest in magenta;
@@ -142,10 +142,9 @@ class X11ApplicationTest : public ::testing::TestWithParam<TPath> {
     } else {
       ::unsetenv("VELMIRA_PRESENT");
     }
-    ::setenv("VELMIRA_SCALE", std::to_string(GetParam().Scale).c_str(), 1);
     observer_ = std::make_unique<test::XObserver>(server_->Display());
     if (GetParam().FreeCells >= 0) CrowdTheColourMap(GetParam().FreeCells);
-    running_ = std::make_unique<TRunning>();
+    running_ = std::make_unique<TRunning>(MakeOwnWindow(GetParam().Scale));
     const TEnding opened = running_->app.Open();
     ASSERT_EQ(opened.Code, 0) << opened.Failure;
     EXPECT_STREQ(running_->back_end.PresenterName(), GetParam().Expected);
@@ -158,7 +157,6 @@ class X11ApplicationTest : public ::testing::TestWithParam<TPath> {
     if (crowd_ != nullptr) XCloseDisplay(crowd_);
     observer_.reset();
     ::unsetenv("VELMIRA_PRESENT");
-    ::unsetenv("VELMIRA_SCALE");
     ::unsetenv("DISPLAY");
   }
 
@@ -278,13 +276,9 @@ class X11Application : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.Running());
     ::setenv("DISPLAY", server_.Display().c_str(), 1);
-    ::unsetenv("VELMIRA_SCALE");
     ::unsetenv("VELMIRA_PRESENT");
   }
-  void TearDown() override {
-    ::unsetenv("DISPLAY");
-    ::unsetenv("VELMIRA_SCALE");
-  }
+  void TearDown() override { ::unsetenv("DISPLAY"); }
   void SetResources(const std::string& resources) {
     ::Display* d = XOpenDisplay(server_.Display().c_str());
     XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
@@ -330,21 +324,16 @@ TEST_F(X11Application, WithoutAServerSaysWhichDisplay) {
   }
 }
 
-// The scale from Xft.dpi, unless VELMIRA_SCALE says otherwise, and the window and its hints at
-// it; the mouse on the enlarged picture lands where the user sees it.
-TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheVariable) {
+// The scale from Xft.dpi, unless the one given (VELMIRA_SCALE's) says otherwise, and the window
+// and its hints at it; the mouse on the enlarged picture lands where the user sees it.
+TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheOneGiven) {
   SetResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
   struct TCase {
-    const char* Variable;  // VELMIRA_SCALE, or null
+    std::optional<int> Given;
     int Scale;
   };
-  for (const TCase c : {TCase{nullptr, 2}, TCase{"1", 1}, TCase{"3", 3}}) {
-    if (c.Variable != nullptr) {
-      ::setenv("VELMIRA_SCALE", c.Variable, 1);
-    } else {
-      ::unsetenv("VELMIRA_SCALE");
-    }
-    TRunning running;
+  for (const TCase c : {TCase{std::nullopt, 2}, TCase{1, 1}, TCase{3, 3}}) {
+    TRunning running{MakeOwnWindow(c.Given)};
     ASSERT_EQ(running.app.Open().Code, 0);
     EXPECT_EQ(running.back_end.Scale(), (TScale{c.Scale, 1}));
     const Window w = running.back_end.Window();
@@ -369,11 +358,6 @@ TEST_F(X11Application, TakesItsScaleFromXftDpiOrTheVariable) {
     EXPECT_FALSE(running.app.MainForm().ShowPointCount) << c.Scale;
     observer_.Button(1, false);
   }
-  ::setenv("VELMIRA_SCALE", "0", 1);
-  TRunning refused;
-  const TEnding ended = refused.app.Open();
-  EXPECT_EQ(ended.Code, 1);
-  EXPECT_EQ(ended.Failure, "VELMIRA_SCALE is a whole number from 1 to 16, not '0'");
 }
 
 // A failing request recurs every frame: each kind (the error and the request, major and minor)
@@ -546,8 +530,8 @@ TEST(X11Scale, ReadsXftDpi) {
            TCase{"Xft.dpi:\t0\n", {1, 1}},
            TCase{"Xft.dpi:\t1e999\n", {1, 1}},  // beyond a double: not a number it can hold
            TCase{"Xft.dpi:\t1535\n", {1535, 96}},
-           TCase{"Xft.dpi:\t1536\n", {kLargestScale, 1}},
-           TCase{"Xft.dpi:\t99999\n", {kLargestScale, 1}},
+           TCase{"Xft.dpi:\t1536\n", {kLargestWindowScale, 1}},
+           TCase{"Xft.dpi:\t99999\n", {kLargestWindowScale, 1}},
            TCase{"Xft.dpis:\t192\nXcursor.size: 48\n", {1, 1}},
            TCase{" Xft.dpi :  192  \n", {2, 1}},  // blanks around the key and the value
            TCase{"Xft.dpi:\t96\nXft.dpi:\t192\n", {2, 1}},

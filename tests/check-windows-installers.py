@@ -5,11 +5,13 @@ gets them: the ZIP's listing and its text files' line endings; then, in a Wine p
 Xvfb server of this check's own (wine-env.sh), each installer (the NSIS setup and the MSI) run
 silently, the files where they belong, the Start-menu shortcut and the uninstall entry there,
 the installed velmira.exe showing its window, and a silent uninstall leaving no file, shortcut
-or registry entry behind.
+or registry entry behind. The uninstall entry's size and flags; the user's screen saver setting
+removed with the package when it names the installed velmira.scr, and only then, and kept when a
+setup replaces the package; and an MSI of the next version, made here, replacing this one,
+though Windows Installer tells the two versions apart only by their fourth field.
 
 usage: check-windows-installers.py CPACK_CONFIG WINE_ENV SCRATCH VERSION OBJDUMP"""
 import os
-import pwd
 import shutil
 import subprocess
 import sys
@@ -30,13 +32,14 @@ PLACES = {
     "README.txt": "Program Files/Velmira/README.txt",
 }
 # The Start menu for every user; Wine's msi puts an MSI's shortcuts into the user's own (its
-# ProgramMenuFolder ignores ALLUSERS), where Windows puts them into every user's. Wine names the
-# user's folder after $USER, or the account's name when that is not set.
-USER = os.environ.get("USER") or pwd.getpwuid(os.getuid()).pw_name
-SHORTCUTS = {
-    "NSIS": "ProgramData/Microsoft/Windows/Start Menu/Programs/Velmira/Velmira.lnk",
-    "MSI": f"users/{USER}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velmira/Velmira.lnk",
-}
+# ProgramMenuFolder ignores ALLUSERS; in %APPDATA%, read from the prefix when it is made), where
+# Windows puts them into every user's.
+SHORTCUT = "Microsoft/Windows/Start Menu/Programs/Velmira/Velmira.lnk"
+SHORTCUTS = {"NSIS": f"ProgramData/{SHORTCUT}", "MSI": None}
+# The user's screen saver, as the Control Panel sets it.
+DESKTOP = r"HKCU\Control Panel\Desktop"
+OUR_SAVER = r"C:\WINDOWS\system32\VELMIRA.scr"  # the installed one, in another case
+OTHER_SAVER = r"C:\Program Files\Velmira\velmira.scr"  # a velmira.scr, but not the installed one
 failures = []
 
 
@@ -65,6 +68,32 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def next_version(version):
+    """1.0.0.1 -> 1.0.0.2: a version that Windows Installer's three fields do not tell apart."""
+    fields = version.split(".")
+    return ".".join(fields[:-1] + [str(int(fields[-1]) + 1)])
+
+
+def user_folder(name):
+    """A folder of the prefix's user (APPDATA, say) below C:, as Wine names it there."""
+    out = wine("cmd", "/c", f"echo %{name}%").stdout.strip()
+    return on_drive_c(out)[len(DRIVE_C) + 1:] if on_drive_c(out) else ""
+
+
+def saver_setting():
+    """HKCU\\Control Panel\\Desktop's SCRNSAVE.EXE, or None without one."""
+    listing = wine("reg", "query", DESKTOP, "/v", "SCRNSAVE.EXE").stdout
+    for line in listing.splitlines():
+        if line.strip().startswith("SCRNSAVE.EXE"):
+            return (line.strip().split("    ", 2) + ["", ""])[2].strip()
+    return None
+
+
+def set_saver(path):
+    check(wine("reg", "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", path, "/f").returncode == 0,
+          f"cannot set the screen saver to {path}")
+
+
 def velmira_traces():
     """Every file below C: and every registry line that names Velmira."""
     settle()
@@ -79,7 +108,8 @@ def velmira_traces():
 
 
 def uninstall_entries():
-    """{key: {value name: data}} of the uninstall entries whose DisplayName is Velmira."""
+    """{key: {value name: data}} of the uninstall entries whose DisplayName is Velmira; each
+    value's type under "TYPE name"."""
     listing = wine("reg", "query", UNINSTALL, "/s", "/reg:64").stdout
     entries, key = {}, None
     for line in listing.splitlines():
@@ -88,8 +118,9 @@ def uninstall_entries():
             entries[key] = {}
         elif key and line.startswith("    "):
             # "    NAME    REG_SZ    DATA"
-            name, _, data = (line.strip().split("    ", 2) + ["", ""])[:3]
+            name, kind, data = (line.strip().split("    ", 2) + ["", ""])[:3]
             entries[key][name] = data.strip()
+            entries[key][f"TYPE {name}"] = kind.strip()
     return {k: v for k, v in entries.items() if v.get("DisplayName") == "Velmira"}
 
 
@@ -105,7 +136,7 @@ def shows_its_window(display):
     return False
 
 
-def check_installed(kind, built):
+def check_installed(kind, built, version=VERSION):
     for name, place in PLACES.items():
         path = os.path.join(DRIVE_C, place)
         if check(os.path.isfile(path), f"{kind}: {name} is not in C:/{place}"):
@@ -114,18 +145,35 @@ def check_installed(kind, built):
     for stray in ("windows/syswow64/velmira.scr", "Program Files (x86)/Velmira",
                   "Program Files/Velmira/velmira.scr"):
         check(not os.path.exists(os.path.join(DRIVE_C, stray)), f"{kind}: C:/{stray} exists")
-    shortcut = os.path.join(DRIVE_C, SHORTCUTS[kind])
-    if check(os.path.isfile(shortcut), f"{kind}: no shortcut C:/{SHORTCUTS[kind]}"):
+    shortcut = os.path.join(DRIVE_C, SHORTCUTS[kind.split()[0]] or "(no user folder)")
+    if check(os.path.isfile(shortcut), f"{kind}: no shortcut {shortcut}"):
         with open(shortcut, "rb") as f:
             target = f.read()
         check(b"velmira.exe" in target or "velmira.exe".encode("utf-16-le") in target,
               f"{kind}: the shortcut does not lead to velmira.exe")
+    check_entry(kind, built, version)
+
+
+def check_entry(kind, built, version):
+    """One uninstall entry of `version`, its icon there, its flags numbers and, for the NSIS
+    setup (Windows Installer sizes its own), its size that of the files installed."""
     entries = uninstall_entries()
-    if check(len(entries) == 1, f"{kind}: uninstall entries {entries}"):
-        ((key, entry),) = entries.items()
-        check(entry.get("DisplayVersion") == VERSION, f"{kind}: DisplayVersion {entry}")
-        check(entry.get("Publisher") == PUBLISHER, f"{kind}: Publisher {entry}")
-        check(os.path.isfile(on_drive_c(icon_of(key, entry))), f"{kind}: no icon for {entry}")
+    if not check(len(entries) == 1, f"{kind}: uninstall entries {entries}"):
+        return
+    ((key, entry),) = entries.items()
+    check(entry.get("DisplayVersion") == version, f"{kind}: DisplayVersion {entry}")
+    check(entry.get("Publisher") == PUBLISHER, f"{kind}: Publisher {entry}")
+    check(os.path.isfile(on_drive_c(icon_of(key, entry))), f"{kind}: no icon for {entry}")
+    for flag in ("NoModify", "NoRepair"):
+        check(entry.get(f"TYPE {flag}") == "REG_DWORD" and entry.get(flag) == "0x1",
+              f"{kind}: {flag} is not the number 1: {entry}")
+    if kind.startswith("NSIS"):
+        files = sum(len(data) for data in built.values()) // 1024
+        size = entry.get("EstimatedSize", "")
+        # The files, and the uninstaller beside them: a few hundred KiB at most.
+        check(entry.get("TYPE EstimatedSize") == "REG_DWORD" and size.startswith("0x")
+              and files <= int(size, 16) <= files + 512,
+              f"{kind}: EstimatedSize {size} is not the {files} KiB of the files: {entry}")
 
 
 def on_drive_c(path):
@@ -197,6 +245,15 @@ def main():
         print("FAIL: cpack failed")
         return 1
     built = check_zip(os.path.join(packages, f"{NAME}.zip"))
+    # The next version's MSI, from the same files.
+    following = next_version(VERSION)
+    next_packages = os.path.join(SCRATCH, "next-packages")
+    made = run("cpack", "-G", "External", "--config", CONFIG, "-B", next_packages, "-R", following,
+               "-D", f"CPACK_PACKAGE_FILE_NAME=Velmira-{following}-win64")
+    if made.returncode != 0:
+        print(made.stdout, made.stderr)
+        print(f"FAIL: cpack made no MSI of {following}")
+        return 1
 
     started = run(WINE_ENV, "start", WINE)
     if started.returncode != 0:
@@ -206,24 +263,50 @@ def main():
     try:
         with open(os.path.join(WINE, "display")) as f:
             display = ":" + f.readline().strip()
-        before = velmira_traces()
+        SHORTCUTS["MSI"] = os.path.join(user_folder("APPDATA"), SHORTCUT)
         msi = windows_path(os.path.join(packages, f"{NAME}.msi"))
+        next_msi = windows_path(os.path.join(next_packages, f"Velmira-{following}-win64.msi"))
+        setup = os.path.join(packages, f"{NAME}.exe")
         installers = {
-            "NSIS": ([os.path.join(packages, f"{NAME}.exe"), "/S"],
+            # How it is installed; installed again or replaced, and then its version; removed.
+            "NSIS": ([setup, "/S"], [setup, "/S"], VERSION,
                      [r"C:\Program Files\Velmira\Uninstall.exe", "/S"]),
-            "MSI": (["msiexec", "/i", msi, "/qn"], ["msiexec", "/x", msi, "/qn"]),
+            "MSI": (["msiexec", "/i", msi, "/qn"], ["msiexec", "/i", next_msi, "/qn"], following,
+                    ["msiexec", "/x", next_msi, "/qn"]),
         }
-        for kind, (install, uninstall) in installers.items():
+        for kind, (install, replace, replaced_version, uninstall) in installers.items():
+            # The user chose our screen saver: it stays while the package is replaced, and goes
+            # with it.
+            before = velmira_traces()
+            set_saver(OUR_SAVER)
             result = wine(*install)
             check(result.returncode == 0, f"{kind}: the install ended with {result.returncode}")
             settle()
             check_installed(kind, built)
             check_runs(kind, display)
+            result = wine(*replace)
+            check(result.returncode == 0, f"{kind}: installing again ended with {result.returncode}")
+            settle()
+            check_installed(f"{kind} replaced", built, replaced_version)
+            check(saver_setting() == OUR_SAVER,
+                  f"{kind}: replaced, the screen saver is {saver_setting()}, not {OUR_SAVER}")
             result = wine(*uninstall)
             check(result.returncode == 0, f"{kind}: the uninstall ended with {result.returncode}")
             left = velmira_traces() - before
             check(not left, f"{kind}: the uninstall left {sorted(left)}")
             check(not uninstall_entries(), f"{kind}: the uninstall entry is still there")
+            check(saver_setting() is None, f"{kind}: the uninstall left the screen saver setting")
+            # Any other screen saver stays, one named velmira.scr elsewhere too.
+            set_saver(OTHER_SAVER)
+            result = wine(*install)
+            check(result.returncode == 0, f"{kind}: the install ended with {result.returncode}")
+            result = wine(*(uninstall if kind == "NSIS" else ["msiexec", "/x", msi, "/qn"]))
+            check(result.returncode == 0, f"{kind}: the uninstall ended with {result.returncode}")
+            settle()
+            check(saver_setting() == OTHER_SAVER,
+                  f"{kind}: the uninstall changed the screen saver {OTHER_SAVER} to {saver_setting()}")
+            check(not uninstall_entries(), f"{kind}: the uninstall entry is still there")
+            wine("reg", "delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
     finally:
         run(WINE_ENV, "stop", WINE)
     print(f"{NAME}: ZIP, NSIS setup and MSI checked" + (" with failures" if failures else ""))

@@ -56,6 +56,10 @@ case "$command" in
     fi
     export DISPLAY=":$(head -n1 "$dir/display")"
     wineboot --init >"$dir/wineboot.log" 2>&1
+    # A program that crashes ends at once, with a backtrace on its standard error, instead of
+    # waiting on a crash dialog that nobody closes until the test's timeout.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      >>"$dir/wineboot.log" 2>&1
     if [ "${#monitors[@]}" -gt 1 ]; then
       wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >>"$dir/wineboot.log" 2>&1
       # Read when the desktop starts again, with the next program.

@@ -36,6 +36,25 @@ void TDamageTiles::AddRect(TRect rect) {
   const int last_column = std::clamp((rect.Right - 1) / kTileSize, 0, columns_ - 1);
   const int first_row = std::clamp(rect.Top / kTileSize, 0, rows_ - 1);
   const int last_row = std::clamp((rect.Bottom - 1) / kTileSize, 0, rows_ - 1);
+  if (first_column == last_column && first_row == last_row) {
+    // A frame's usual change (a pixel, or one pixel's block at a scale): one tile, no loop.
+    const int tile = first_row * columns_ + first_column;
+    rect = {std::max(rect.Left, first_column * kTileSize),
+            std::max(rect.Top, first_row * kTileSize),
+            std::min(rect.Right, (first_column + 1) * kTileSize),
+            std::min(rect.Bottom, (first_row + 1) * kTileSize)};
+    TRect& box = boxes_[static_cast<std::size_t>(tile)];
+    if (box.Right == 0) {
+      box = rect;
+      touched_.push_back(tile);
+      return;
+    }
+    box.Left = std::min(box.Left, rect.Left);
+    box.Top = std::min(box.Top, rect.Top);
+    box.Right = std::max(box.Right, rect.Right);
+    box.Bottom = std::max(box.Bottom, rect.Bottom);
+    return;
+  }
   for (int row = first_row; row <= last_row; ++row) {
     for (int column = first_column; column <= last_column; ++column) {
       const int tile = row * columns_ + column;

@@ -34,8 +34,9 @@ TEnding TLiveApplication::Open() {
     return {.Unreachable = true, .Code = 1, .Failure = connected.Why()};
   }
   form_ = std::make_unique<TMainForm>(run_time_);
-  if (frame_delay_.count() > 0) {
-    // The test hook: the frame step, then busy until the delay has passed on the loop's clock.
+  // The test hook: the frame step, then busy until the delay has passed on the loop's clock;
+  // none on a simulated clock, on which no time passes while a frame runs.
+  if (frame_delay_.count() > 0 && !back_end_.Clock().Simulated()) {
     form_->RenderTimer.OnTimer = [frame = std::move(form_->RenderTimer.OnTimer),
                                   &clock = back_end_.Clock(), delay = frame_delay_] {
       frame();
@@ -55,8 +56,9 @@ TEnding TLiveApplication::Open() {
 
 TEnding TLiveApplication::Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit) {
   if (TEnding opened = Open(); !open_) return opened;
-  const int code = loop_->Run(wait, limit);
-  return {.Code = code, .Failure = loop_->Failure()};
+  const TResult<int> ran = loop_->Run(wait, limit);
+  if (!ran.IsOk()) return {.Code = 1, .Failure = ran.Why()};
+  return {.Code = ran.Value(), .Failure = {}};
 }
 
 TEnding TLiveApplication::Start() {

@@ -56,7 +56,8 @@ class TLiveApplication {
   // `number_format` is the user's (UserNumberFormat()); the time is the back end's Clock(). A
   // test hook is read here, once:
   // VELMIRA_TEST_FRAME_DELAY_MS=N makes every RenderTimer tick take N ms longer, busy on the
-  // loop's clock, to show how the program behaves when its frames run late.
+  // loop's clock, to show how the program behaves when its frames run late (not on a simulated
+  // clock, which no busy handler moves on).
   TLiveApplication(TLiveBackEnd& back_end, TNumberFormat number_format);
   ~TLiveApplication();
   TLiveApplication(const TLiveApplication&) = delete;

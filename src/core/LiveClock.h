@@ -13,6 +13,8 @@ class TLiveClock : public TClock {
  public:
   // The steady time the timers' deadlines are on.
   virtual TClockTime Now() const = 0;
+  // Time passes only when the loop's wait moves it on, never while a handler runs.
+  virtual bool Simulated() const { return false; }
 };
 
 // steady_clock, and the system's time of day.

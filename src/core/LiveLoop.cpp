@@ -46,7 +46,7 @@ void TLiveLoop::Start() {
   Present();
 }
 
-int TLiveLoop::Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit) {
+TResult<int> TLiveLoop::Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit) {
   if (limit) end_ = clock_.Now() + *limit;
   Start();
   while (!quit_) {
@@ -55,6 +55,7 @@ int TLiveLoop::Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> lim
     Step();
     if (end_ && clock_.Now() >= *end_) break;
   }
+  if (failed_) return TResult<int>::Failed(failure_);
   return exit_code_;
 }
 
@@ -107,6 +108,7 @@ void TLiveLoop::Present() {
 void TLiveLoop::Fail(std::string why) {
   if (quit_) return;
   Quit(1);
+  failed_ = true;
   failure_ = std::move(why);
 }
 

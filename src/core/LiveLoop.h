@@ -89,25 +89,25 @@ class TLiveLoop {
   // The form's window is shown through `view`; the timers run on `clock`.
   TLiveLoop(TForm& form, TLiveView& view, const TLiveClock& clock);
 
-  // Starts, then waits in `wait` and steps, until Quit or until `limit` has passed; returns
-  // Quit's code (0 after a limit).
-  int Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+  // Starts, then waits in `wait` and steps, until Quit, Fail or until `limit` has passed;
+  // returns Quit's code (0 after a limit), or Fail's reason (code 1).
+  TResult<int> Run(TLiveWait& wait, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
   // What Run does, for a window system that runs the loop from its own callbacks (a browser):
   // Start once, then Step whenever WakeAt has come or an event was dispatched.
   void Start();
   std::optional<TClockTime> WakeAt() const { return schedule_.WakeAt(end_); }
+  // When `timer` ticks next, once started; none while it cannot tick.
+  std::optional<TClockTime> DueAt(const TTimer& timer) const { return schedule_.DueAt(timer); }
   void Step();
 
   // From the back end while it dispatches. The code is what Run returns; the first reason to
   // end stands.
   void Quit(int code = 0);
   // The window system failed for good (a lost connection): ends with code 1 and `why`, which
-  // the program says in one line.
+  // Run returns and the program says in one line.
   void Fail(std::string why);
   bool Quitting() const { return quit_; }
-  // Why the loop failed; empty unless Fail ended it.
-  const std::string& Failure() const { return failure_; }
   // The window must be shown whole: an expose, a restore, a change of the margin's colour.
   void Repaint() { everything_ = true; }
 
@@ -132,7 +132,8 @@ class TLiveLoop {
   bool started_ = false;
   bool quit_ = false;
   int exit_code_ = 0;
-  std::string failure_;
+  bool failed_ = false;
+  std::string failure_;  // Fail's reason, until Run returns it
   bool everything_ = true;
   std::uint64_t shown_caption_ = 0;
   bool caption_shown_ = false;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// ScaleSetting.cpp: digits only, 1 to kLargestScale.
+// ScaleSetting.cpp: digits only, 1 to kLargestWindowScale.
 #include "ScaleSetting.h"
 
 #include "ShellQuote.h"
@@ -17,13 +17,14 @@ TScaleSetting ReadScaleSetting(const char* value) {
       break;
     }
     scale = scale * 10 + (c - '0');
-    if (scale > kLargestScale) plain = false;
+    if (scale > kLargestWindowScale) plain = false;
   }
   if (plain && scale >= 1) return {.Scale = scale, .Refusal = {}};
   // The value as given may hold anything: its start is echoed, quoted.
   return {.Scale = std::nullopt,
-          .Refusal = "VELMIRA_SCALE is a whole number from 1 to " + std::to_string(kLargestScale) +
-                     ", not " + ShellQuoted(text.substr(0, 32))};
+          .Refusal = "VELMIRA_SCALE is a whole number from 1 to " +
+                     std::to_string(kLargestWindowScale) + ", not " +
+                     ShellQuoted(text.substr(0, 32))};
 }
 
 }  // namespace velmira

@@ -10,9 +10,9 @@
 
 namespace velmira {
 
-// The largest factor taken: the window must fit a window system's 16-bit coordinates, and its
-// picture the memory of a machine of today.
-constexpr int kLargestScale = 16;
+// The largest factor a window is shown at, asked for or read from the desktop: the window must
+// fit a window system's 16-bit coordinates, and its picture the memory of a machine of today.
+constexpr int kLargestWindowScale = 16;
 
 struct TScaleSetting {
   // The factor asked for; nothing when the variable is unset or empty.
@@ -22,7 +22,7 @@ struct TScaleSetting {
 };
 
 // What VELMIRA_SCALE's value (null when unset) asks for: a whole number from 1 to
-// kLargestScale, written plainly (no sign, space or leading zero).
+// kLargestWindowScale, written plainly (no sign, space or leading zero).
 TScaleSetting ReadScaleSetting(const char* value);
 
 }  // namespace velmira

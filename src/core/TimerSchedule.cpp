@@ -36,6 +36,14 @@ void TTimerSchedule::Delivered(const TTimer* timer, TClockTime now) {
   }
 }
 
+std::optional<TClockTime> TTimerSchedule::DueAt(const TTimer& timer) const {
+  if (!timer.Enabled || timer.Interval == 0) return std::nullopt;
+  for (const Entry& e : entries_) {
+    if (e.timer == &timer) return e.due;
+  }
+  return std::nullopt;
+}
+
 TTimer* TTimerSchedule::TakeDue(TClockTime now) {
   const auto next = Next();
   if (!next || next->At > now) return nullptr;

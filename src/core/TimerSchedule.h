@@ -30,6 +30,8 @@ class TTimerSchedule {
   std::optional<Due> Next() const;
   // `timer`'s tick was delivered at `now`: it next falls due at its first deadline after now.
   void Delivered(const TTimer* timer, TClockTime now);
+  // When `timer` falls due next; none while it is disabled, of interval 0, or not scheduled.
+  std::optional<TClockTime> DueAt(const TTimer& timer) const;
 
   // What a live loop asks. The timer due by `now`, marked delivered at `now`, for the caller
   // to tick; null when none is due. A timer that fell due meanwhile comes on the next call.

@@ -70,10 +70,11 @@ TWindowPicture::TWindowPicture(const TForm& form, TPictureLayout layout, int wid
       background_(packing.Pack(margin)),
       tiles_(std::max(width, 1), std::max(height, 1)) {
   if (layout_.Scale.Numerator <= 0 || layout_.Scale.Denominator <= 0) layout_.Scale = {};
-  // Far beyond any screen's, and small enough that every device coordinate fits an int.
-  constexpr int kLargestScale = 1024;
-  if (layout_.Scale.Numerator / layout_.Scale.Denominator > kLargestScale) {
-    layout_.Scale = {kLargestScale, 1};
+  // The most device pixels a picture takes for a pixel of the form: far beyond any screen's,
+  // and small enough that every device coordinate fits an int.
+  constexpr int kLargestPictureScale = 1024;
+  if (layout_.Scale.Numerator / layout_.Scale.Denominator > kLargestPictureScale) {
+    layout_.Scale = {kLargestPictureScale, 1};
   }
   boxes_.reserve(tiles_.Capacity());
   if (layout_.Kind == TPictureLayout::TKind::Field) {

@@ -29,8 +29,6 @@ struct TScale {
   int Numerator = 1;
   int Denominator = 1;
 
-  bool IsWhole() const { return Denominator > 0 && Numerator % Denominator == 0; }
-  int Whole() const { return Denominator > 0 ? Numerator / Denominator : 0; }
   // A length of `logical` pixels in device pixels, rounded down.
   int Device(int logical) const {
     return static_cast<int>(static_cast<long long>(logical) * Numerator / Denominator);

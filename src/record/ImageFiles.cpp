@@ -79,12 +79,12 @@ bool EncodePng(PngContext& context, const TBitmap& bitmap, std::vector<png_byte>
 
 }  // namespace
 
-void WritePng(TFdWriter& out, const TBitmap& bitmap) {
+TRecordOutcome WritePng(TFdWriter& out, const TBitmap& bitmap) {
   PngContext context{&out, {}};
   std::vector<png_byte> row(static_cast<std::size_t>(bitmap.Width()) * 3);
-  if (EncodePng(context, bitmap, row)) return;
-  if (out.Failed()) throw out.Error();
-  throw TRecordError::Library(out.Subject(), "libpng: " + context.said);
+  if (EncodePng(context, bitmap, row)) return TRecordOutcome::Ok();
+  if (out.Failed()) return out.Error();
+  return TRecordError::Library(out.Subject(), "libpng: " + context.said);
 }
 
 void TGifPalette::Add(TColor c) {
@@ -96,11 +96,11 @@ void TGifPalette::Add(TColor c) {
   colours_.push_back(c);
 }
 
-void TGifPalette::Add(const TBitmap& bitmap, bool damage_only) {
-  if (damage_only && !bitmap.WhollyDamaged()) {
-    for (const TPixelPos p : bitmap.DamagedPixels()) Add(bitmap.Pixel(p.X, p.Y));
-    return;
-  }
+void TGifPalette::AddPixels(const TBitmap& bitmap, std::span<const TPixelPos> pixels) {
+  for (const TPixelPos p : pixels) Add(bitmap.Pixel(p.X, p.Y));
+}
+
+void TGifPalette::Add(const TBitmap& bitmap) {
   TColor last = ~TColor{0};
   for (const TColor c : bitmap.Pixels()) {
     if (c != last) Add(c);
@@ -125,6 +125,17 @@ void TGifWriter::Abandon::operator()(GifFileType* gif) const {
   EGifCloseFile(gif, &code);
 }
 
+TRecordResult<std::unique_ptr<TGifWriter>> TGifWriter::Start(TFdWriter& out, int width, int height,
+                                                             int delay_cs,
+                                                             const TGifPalette& palette) {
+  if (palette.TooMany() || palette.Colours().empty()) {
+    return TRecordError::Library(out.Subject(), "a GIF holds at most 256 colours");
+  }
+  std::unique_ptr<TGifWriter> gif{new TGifWriter(out, width, height, delay_cs, palette)};
+  if (TRecordOutcome started = gif->WriteHead(); !started.IsOk()) return started;
+  return gif;
+}
+
 TGifWriter::TGifWriter(TFdWriter& out, int width, int height, int delay_cs,
                        const TGifPalette& palette)
     : out_(out),
@@ -134,13 +145,12 @@ TGifWriter::TGifWriter(TFdWriter& out, int width, int height, int delay_cs,
       palette_(palette.Colours().begin(), palette.Colours().end()),
       shown_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
       index_(shown_.size()),
-      changed_(shown_.size()) {
-  if (palette.TooMany() || palette_.empty()) {
-    throw TRecordError::Library(out.Subject(), "a GIF holds at most 256 colours");
-  }
+      changed_(shown_.size()) {}
+
+TRecordOutcome TGifWriter::WriteHead() {
   int code = 0;
   gif_.reset(EGifOpen(&out_, GifWrite, &code));
-  if (!gif_) Fail("cannot start the GIF", code);
+  if (!gif_) return Failure("cannot start the GIF", code);
   EGifSetGifVersion(gif_.get(), true);  // GIF89a, for the delay and the loop
 
   // The palette as small as the colours allow, for the shortest codes: a power of two.
@@ -155,10 +165,10 @@ TGifWriter::TGifWriter(TFdWriter& out, int width, int height, int delay_cs,
                   static_cast<GifByteType>(BlueOf(c))};
   }
   ColorMapObject* map = GifMakeMapObject(size, colours.data());
-  if (map == nullptr) Fail("cannot make the palette", E_GIF_ERR_NOT_ENOUGH_MEM);
-  const bool ok = EGifPutScreenDesc(gif_.get(), width, height, 8, 0, map) == GIF_OK;
+  if (map == nullptr) return Failure("cannot make the palette", E_GIF_ERR_NOT_ENOUGH_MEM);
+  const bool ok = EGifPutScreenDesc(gif_.get(), width_, height_, 8, 0, map) == GIF_OK;
   GifFreeMapObject(map);
-  if (!ok) Fail("cannot write", gif_->Error);
+  if (!ok) return Failure("cannot write", gif_->Error);
   // Netscape's application extension: loop count 0, for ever.
   static constexpr std::array<GifByteType, 11> kLoopApp{'N', 'E', 'T', 'S', 'C', 'A',
                                                         'P', 'E', '2', '.', '0'};
@@ -167,15 +177,16 @@ TGifWriter::TGifWriter(TFdWriter& out, int width, int height, int delay_cs,
       EGifPutExtensionBlock(gif_.get(), kLoopApp.size(), kLoopApp.data()) != GIF_OK ||
       EGifPutExtensionBlock(gif_.get(), kLoopForever.size(), kLoopForever.data()) != GIF_OK ||
       EGifPutExtensionTrailer(gif_.get()) != GIF_OK) {
-    Fail("cannot write", gif_->Error);
+    return Failure("cannot write", gif_->Error);
   }
+  return TRecordOutcome::Ok();
 }
 
-void TGifWriter::Fail(const char* doing, int code) const {
-  if (out_.Failed()) throw out_.Error(doing);
+TRecordError TGifWriter::Failure(const char* doing, int code) const {
+  if (out_.Failed()) return out_.Error(doing);
   const char* said = GifErrorString(code);
-  throw TRecordError::Library(out_.Subject(), std::string{"giflib: "} + doing + ": " +
-                                                  (said != nullptr ? said : "unknown error"));
+  return TRecordError::Library(out_.Subject(), std::string{"giflib: "} + doing + ": " +
+                                                   (said != nullptr ? said : "unknown error"));
 }
 
 std::uint8_t TGifWriter::IndexOf(TColor c) {
@@ -186,10 +197,10 @@ std::uint8_t TGifWriter::IndexOf(TColor c) {
   return last_index_;
 }
 
-void TGifWriter::AddFrame(const TBitmap& bitmap) {
-  if (!gif_) throw TRecordError::Library(out_.Subject(), "a frame after the end of the GIF");
+TRecordOutcome TGifWriter::AddFrame(const TBitmap& bitmap) {
+  if (!gif_) return TRecordError::Library(out_.Subject(), "a frame after the end of the GIF");
   if (bitmap.Width() != width_ || bitmap.Height() != height_) {
-    throw TRecordError::Library(out_.Subject(), "a frame of another size");
+    return TRecordError::Library(out_.Subject(), "a frame of another size");
   }
   const std::span<const TColor> pixels = bitmap.Pixels();
   const auto w = static_cast<std::size_t>(width_);
@@ -236,7 +247,7 @@ void TGifWriter::AddFrame(const TBitmap& bitmap) {
   first_ = false;
 
   const bool transparent = StoreBox(left, top, right, bottom, !first_frame);
-  WriteImage(left, top, right, bottom, transparent);
+  return WriteImage(left, top, right, bottom, transparent);
 }
 
 // The box's pixels into box_, and whether an unchanged dot in it is stored as transparent.
@@ -266,7 +277,7 @@ bool TGifWriter::StoreBox(int left, int top, int right, int bottom, bool may_be_
   return used;
 }
 
-void TGifWriter::WriteImage(int left, int top, int right, int bottom, bool transparent) {
+TRecordOutcome TGifWriter::WriteImage(int left, int top, int right, int bottom, bool transparent) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.DelayTime = delay_cs_;
@@ -277,21 +288,23 @@ void TGifWriter::WriteImage(int left, int top, int right, int bottom, bool trans
           GIF_OK ||
       EGifPutImageDesc(gif_.get(), left, top, right - left, bottom - top, false, nullptr) !=
           GIF_OK) {
-    Fail("cannot write", gif_->Error);
+    return Failure("cannot write", gif_->Error);
   }
   // The whole box at once: giflib counts pixels, not rows.
   if (EGifPutLine(gif_.get(), box_.data(), static_cast<int>(box_.size())) != GIF_OK) {
-    Fail("cannot write", gif_->Error);
+    return Failure("cannot write", gif_->Error);
   }
+  return TRecordOutcome::Ok();
 }
 
-void TGifWriter::Close() {
-  if (!gif_) return;
+TRecordOutcome TGifWriter::Close() {
+  if (!gif_) return TRecordOutcome::Ok();
   // giflib does not check the trailer's write: the writer remembers it.
   int code = 0;
   const bool closed = EGifCloseFile(gif_.release(), &code) == GIF_OK;
-  if (out_.Failed()) throw out_.Error();
-  if (!closed) Fail("cannot finish the GIF", code);
+  if (out_.Failed()) return out_.Error();
+  if (!closed) return Failure("cannot finish the GIF", code);
+  return TRecordOutcome::Ok();
 }
 
 }  // namespace velmira

@@ -17,14 +17,16 @@ struct GifFileType;
 
 namespace velmira {
 
-// Writes the whole image to `out`; throws TRecordError when it cannot.
-void WritePng(TFdWriter& out, const TBitmap& bitmap);
+// Writes the whole image to `out`.
+TRecordOutcome WritePng(TFdWriter& out, const TBitmap& bitmap);
 
 // The colours of an animation, in the order of its palette: at most 256.
 class TGifPalette {
  public:
-  // Adds the colours of the whole bitmap, or with `damage_only` of its damaged pixels.
-  void Add(const TBitmap& bitmap, bool damage_only);
+  // Adds the colours of the whole bitmap, in its order.
+  void Add(const TBitmap& bitmap);
+  // Adds the colours of the listed pixels of the bitmap, in their order.
+  void AddPixels(const TBitmap& bitmap, std::span<const TPixelPos> pixels);
   std::span<const TColor> Colours() const { return colours_; }
   bool TooMany() const { return too_many_; }
 
@@ -34,29 +36,38 @@ class TGifPalette {
   bool too_many_ = false;
 };
 
-// Every method throws TRecordError when the GIF cannot be written; what was written by then is
-// not a whole GIF.
+// After a failure of any step, what was written is not a whole GIF.
 class TGifWriter {
  public:
   // Starts an animation on `out` of width × height frames, each shown for `delay_cs` hundredths
   // of a second, looping for ever, with the colours of `palette` (every colour a frame may hold).
-  TGifWriter(TFdWriter& out, int width, int height, int delay_cs, const TGifPalette& palette);
+  static TRecordResult<std::unique_ptr<TGifWriter>> Start(TFdWriter& out, int width, int height,
+                                                          int delay_cs, const TGifPalette& palette);
+  TGifWriter(const TGifWriter&) = delete;
+  TGifWriter& operator=(const TGifWriter&) = delete;
+  TGifWriter(TGifWriter&&) = delete;
+  TGifWriter& operator=(TGifWriter&&) = delete;
+  ~TGifWriter() = default;
 
   // The first frame whole; after it the bounding box of the pixels that changed, drawn over
   // what is shown (disposal "leave in place"), so that every frame decodes to the bitmap.
-  void AddFrame(const TBitmap& bitmap);
+  TRecordOutcome AddFrame(const TBitmap& bitmap);
   // Finishes the file.
-  void Close();
+  TRecordOutcome Close();
 
  private:
   // Abandoned, giflib writes nothing more.
   struct Abandon {
     void operator()(GifFileType* gif) const;
   };
-  [[noreturn]] void Fail(const char* doing, int code) const;
+  TGifWriter(TFdWriter& out, int width, int height, int delay_cs, const TGifPalette& palette);
+  // The header, the palette and the loop.
+  TRecordOutcome WriteHead();
+  // Why a giflib call failed: the writer's errno, else what giflib says of `code`.
+  TRecordError Failure(const char* doing, int code) const;
   std::uint8_t IndexOf(TColor c);
   bool StoreBox(int left, int top, int right, int bottom, bool may_be_transparent);
-  void WriteImage(int left, int top, int right, int bottom, bool transparent);
+  TRecordOutcome WriteImage(int left, int top, int right, int bottom, bool transparent);
 
   TFdWriter& out_;
   std::unique_ptr<GifFileType, Abandon> gif_;

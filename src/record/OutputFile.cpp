@@ -14,7 +14,6 @@
 
 #include "FolderNames.h"
 #include "QuitSignals.h"
-#include "RecordError.h"
 
 namespace velmira {
 
@@ -35,17 +34,23 @@ int LinkUnnamed(int fd, int directory, const char* name) {
 }  // namespace
 
 TOutputFile::TOutputFile(int directory, std::string name, std::string shown, TKind kind)
-    : directory_(directory), name_(std::move(name)), shown_(std::move(shown)), kind_(kind) {
-  if (kind_ == TKind::Unnamed) {
-    fd_ = ::openat(directory_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
+    : directory_(directory), name_(std::move(name)), shown_(std::move(shown)), kind_(kind) {}
+
+TRecordResult<std::unique_ptr<TOutputFile>> TOutputFile::Make(int directory, std::string name,
+                                                              std::string shown, TKind kind) {
+  std::unique_ptr<TOutputFile> file{
+      new TOutputFile(directory, std::move(name), std::move(shown), kind)};
+  if (kind == TKind::Unnamed) {
+    file->fd_ = TOwnedFd{::openat(directory, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)};
+    if (file->fd_.IsOpen()) return file;
     // Refused by the file system (or the kernel): fall back to a random name.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-      throw TRecordError::System(shown_, "cannot create", errno);
+      return TRecordError::System(file->shown_, "cannot create", errno);
     }
-    kind_ = TKind::RandomName;
+    file->kind_ = TKind::RandomName;
   }
-  CreateUnderRandomName();
+  if (TRecordOutcome made = file->CreateUnderRandomName(); !made.IsOk()) return made;
+  return file;
 }
 
 TOutputFile::~TOutputFile() {
@@ -53,73 +58,74 @@ TOutputFile::~TOutputFile() {
 }
 
 // Never opens anything that exists: a name planted in the folder is passed over.
-void TOutputFile::CreateUnderRandomName() {
+TRecordOutcome TOutputFile::CreateUnderRandomName() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = RandomName();
-    fd_ = ::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   0666);
-    if (fd_ >= 0) {
+    fd_ = TOwnedFd{::openat(directory_, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    if (fd_.IsOpen()) {
       temporary_ = std::move(name);
-      return;
+      return TRecordOutcome::Ok();
     }
     if (errno != EEXIST) break;
   }
-  throw TRecordError::System(shown_, "cannot create", errno);
+  return TRecordError::System(shown_, "cannot create", errno);
 }
 
 void TOutputFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.Close();
   if (!temporary_.empty()) ::unlinkat(directory_, temporary_.c_str(), 0);
   temporary_.clear();
 }
 
-void TOutputFile::Publish(bool replace, bool stoppable) {
-  if (::fsync(fd_) != 0) throw TRecordError::System(shown_, "cannot write", errno);
+TRecordOutcome TOutputFile::Publish(bool replace, bool stoppable) {
+  if (::fsync(fd_.Get()) != 0) return TRecordError::System(shown_, "cannot write", errno);
   // The last moment to stop: a signal that came while the file was flushed (it waits, blocked)
   // ends the recording with nothing under the name; one that comes later finds it there.
   if (const int signal = stoppable ? TQuitSignals::TakePending() : 0) {
-    throw TRecordError::Stopped(signal);
+    return TRecordError::Stopped(signal);
   }
   if (kind_ == TKind::Unnamed && !replace) {
-    LinkUnnamedAs(name_.c_str());
+    if (TRecordOutcome linked = LinkUnnamedAs(name_.c_str()); !linked.IsOk()) return linked;
   } else {
     // Replacing is a rename, which takes a name to start from.
-    if (kind_ == TKind::Unnamed) NameUnnamedAtRandom();
-    MoveToName(replace);
+    if (kind_ == TKind::Unnamed) {
+      if (TRecordOutcome named = NameUnnamedAtRandom(); !named.IsOk()) return named;
+    }
+    if (TRecordOutcome moved = MoveToName(replace); !moved.IsOk()) return moved;
   }
-  ::close(fd_);
-  fd_ = -1;
-  if (!FlushFolder(directory_)) throw TRecordError::Unflushed(shown_, errno);
+  fd_.Close();
+  if (!FlushFolder(directory_)) return TRecordError::Unflushed(shown_, errno);
+  return TRecordOutcome::Ok();
 }
 
-void TOutputFile::LinkUnnamedAs(const char* name) const {
-  if (LinkUnnamed(fd_, directory_, name) == 0) return;
-  if (errno == EEXIST) throw TRecordError::Of(TRecordError::TKind::Appeared, shown_);
-  throw TRecordError::System(shown_, "cannot name the file", errno);
+TRecordOutcome TOutputFile::LinkUnnamedAs(const char* name) const {
+  if (LinkUnnamed(fd_.Get(), directory_, name) == 0) return TRecordOutcome::Ok();
+  if (errno == EEXIST) return TRecordError::Of(TRecordError::TKind::Appeared, shown_);
+  return TRecordError::System(shown_, "cannot name the file", errno);
 }
 
-void TOutputFile::NameUnnamedAtRandom() {
+TRecordOutcome TOutputFile::NameUnnamedAtRandom() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = RandomName();
-    if (LinkUnnamed(fd_, directory_, name.c_str()) == 0) {
+    if (LinkUnnamed(fd_.Get(), directory_, name.c_str()) == 0) {
       temporary_ = std::move(name);
-      return;
+      return TRecordOutcome::Ok();
     }
     if (errno != EEXIST) break;
   }
-  throw TRecordError::System(shown_, "cannot name the file", errno);
+  return TRecordError::System(shown_, "cannot name the file", errno);
 }
 
-void TOutputFile::MoveToName(bool replace) {
+TRecordOutcome TOutputFile::MoveToName(bool replace) {
   const int moved = replace ? ::renameat(directory_, temporary_.c_str(), directory_, name_.c_str())
                             : RenameFileNoReplace(directory_, temporary_.c_str(), name_.c_str());
   if (moved == 0) {
     temporary_.clear();
-    return;
+    return TRecordOutcome::Ok();
   }
-  if (errno == EEXIST) throw TRecordError::Of(TRecordError::TKind::Appeared, shown_);
-  throw TRecordError::System(shown_, "cannot name the file", errno);
+  if (errno == EEXIST) return TRecordError::Of(TRecordError::TKind::Appeared, shown_);
+  return TRecordError::System(shown_, "cannot name the file", errno);
 }
 
 }  // namespace velmira

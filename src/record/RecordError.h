@@ -4,7 +4,10 @@
 // said. The line the user reads and the exit code follow from these.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 namespace velmira {
 
@@ -55,6 +58,48 @@ class TRecordError {
   std::string subject_;
   std::string doing_;  // System: what it was doing; Library: what it said; OldKept: the name
   int errno_;          // System, Unflushed, OldKept: the errno; Stopped: the signal
+};
+
+// How a step of the recording went: done, or why not. The recorder's TOutcome: its failures
+// carry a kind and an exit code, not words alone.
+class [[nodiscard]] TRecordOutcome {
+ public:
+  static TRecordOutcome Ok() { return TRecordOutcome{}; }
+  // NOLINTNEXTLINE(google-explicit-constructor): a step returns its failure as it is
+  TRecordOutcome(TRecordError failure) : failure_(std::move(failure)) {}
+
+  bool IsOk() const { return !failure_.has_value(); }
+  // Only when !IsOk().
+  const TRecordError& Failure() const { return *failure_; }
+
+ private:
+  TRecordOutcome() = default;
+  std::optional<TRecordError> failure_;
+};
+
+// What a step of the recording made, or why it could not.
+template <class T>
+class [[nodiscard]] TRecordResult {
+ public:
+  // NOLINTNEXTLINE(google-explicit-constructor): a step returns what it made as it is
+  TRecordResult(T value) : made_(std::move(value)) {}
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  TRecordResult(TRecordError failure) : made_(std::move(failure)) {}
+  // A failed outcome as a failed result: `return outcome;`. Only when !outcome.IsOk().
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  TRecordResult(const TRecordOutcome& failed) : made_(failed.Failure()) {}
+
+  bool IsOk() const { return std::holds_alternative<T>(made_); }
+  // Only when IsOk().
+  T& Value() { return std::get<T>(made_); }
+  // Only when !IsOk().
+  const TRecordError& Failure() const { return std::get<TRecordError>(made_); }
+  TRecordOutcome Outcome() const {
+    return IsOk() ? TRecordOutcome::Ok() : TRecordOutcome{Failure()};
+  }
+
+ private:
+  std::variant<T, TRecordError> made_;
 };
 
 }  // namespace velmira

@@ -4,16 +4,15 @@
 // complete, and never over one that was there first unless --force says so.
 #include "Recorder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,9 +24,12 @@
 
 #include "FdWriter.h"
 #include "FolderNames.h"
+#include "FrameFolder.h"
 #include "ImageFiles.h"
+#include "LiveLoop.h"
 #include "OffscreenApplication.h"
 #include "OutputFile.h"
+#include "OwnedFd.h"
 #include "QuitSignals.h"
 #include "RecordError.h"
 
@@ -49,32 +51,6 @@ bool EndsWithGif(const std::string& path) {
   return tail == ".gif";
 }
 
-// An open folder, closed with the object.
-class Folder {
- public:
-  // With `own_name`, a symbolic link at the folder's own name is not followed. With
-  // `search_only`, a folder that may be written to but not read is opened to find names in.
-  Folder(const std::string& path, const std::string& shown, bool own_name, bool search_only) {
-    const int flags = O_DIRECTORY | O_CLOEXEC | (own_name ? O_NOFOLLOW : 0);
-    fd_ = ::open(path.c_str(), O_RDONLY | flags);
-    if (fd_ < 0 && errno == EACCES && search_only) fd_ = ::open(path.c_str(), O_PATH | flags);
-    if (fd_ < 0) {
-      throw TRecordError::System(
-          shown, own_name ? "cannot open the directory" : "cannot open the folder it is to go in",
-          errno);
-    }
-  }
-  ~Folder() { ::close(fd_); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  Folder(Folder&&) = delete;
-  Folder& operator=(Folder&&) = delete;
-  int Fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
 // A line on standard error, through a writer that a quit signal stops: a terminal held with
 // ^S, or a pipe nobody reads, never keeps SIGINT and SIGTERM out. What it could not say is lost;
 // false only when a signal stopped it.
@@ -91,21 +67,23 @@ void SayLast(const TRecordReport& report, const std::string& line) {
   TFdWriter{report.StandardError, "standard error"}.Write(line.data(), line.size());
 }
 
+// The quit signal that came, or 0.
 int Stopped(const TRecordReport& report) {
   return report.StopOnSignals ? TQuitSignals::TakePending() : 0;
 }
 
-void ThrowIfStopped(const TRecordReport& report) {
-  if (const int signal = Stopped(report)) throw TRecordError::Stopped(signal);
+TRecordOutcome UnlessStopped(const TRecordReport& report) {
+  if (const int signal = Stopped(report)) return TRecordError::Stopped(signal);
+  return TRecordOutcome::Ok();
 }
 
 class Progress {
  public:
   Progress(const TRecordReport& report, std::int64_t total) : report_(report), total_(total) {}
-  void Frame(std::int64_t k) {
-    if (!report_.Progress) return;
+  TRecordOutcome Frame(std::int64_t k) {
+    if (!report_.Progress) return TRecordOutcome::Ok();
     const auto now = std::chrono::steady_clock::now();
-    if (now < next_ && k != total_) return;
+    if (now < next_ && k != total_) return TRecordOutcome::Ok();
     next_ = now + std::chrono::milliseconds(250);
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(k) / seconds : 0.0;
@@ -115,8 +93,9 @@ class Progress {
                              " %), " + std::to_string(static_cast<std::int64_t>(rate)) +
                              " frames/s, " + std::to_string(left) + " s left  " +
                              (k == total_ ? "\n" : "");
-    if (!Say(report_, line)) ThrowIfStopped(report_);
+    if (!Say(report_, line)) return UnlessStopped(report_);
     open_ = k != total_;
+    return TRecordOutcome::Ok();
   }
   // Ends a line it left open, for a message to follow on a line of its own: said even once a
   // signal has come, on a terminal that does not hold its output for good.
@@ -133,318 +112,181 @@ class Progress {
   bool open_ = false;
 };
 
-// Runs the form and calls `write` with the surface after each frame; `write` and this throw
-// TRecordError.
-void RunFrames(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report,
-               bool progress, const std::function<void(std::int64_t, TBitmap&)>& write) {
+// What the recording's window would have shown of the field since the last frame was written:
+// the pixels each present changed, or everything.
+class TFieldDamage final : public TLiveView {
+ public:
+  explicit TFieldDamage(const TImage& field) : field_(field) { pixels_.reserve(kCapacity); }
+
+  bool Everything() const { return everything_; }
+  std::span<const TPixelPos> Pixels() const { return pixels_; }
+  void Clear() {
+    everything_ = false;
+    pixels_.clear();
+  }
+
+  TOutcome ShowCaption(const std::string& /*caption*/) override { return TOutcome::Ok(); }
+  TOutcome Present(const TForm& form, const TFrameDamage& damage) override {
+    const auto images = form.Images();
+    const auto at = std::find(images.begin(), images.end(), &field_);
+    if (damage.Everything() || at == images.end()) {
+      everything_ = true;
+      return TOutcome::Ok();
+    }
+    const auto changed = damage.Pixels(static_cast<std::size_t>(at - images.begin()));
+    if (pixels_.size() + changed.size() > kCapacity) everything_ = true;
+    if (!everything_) pixels_.insert(pixels_.end(), changed.begin(), changed.end());
+    return TOutcome::Ok();
+  }
+
+ private:
+  // Two frames' worth: a frame presents once.
+  static constexpr std::size_t kCapacity = 2 * TBitmap::kDamageCapacity;
+  const TImage& field_;
+  bool everything_ = true;
+  std::vector<TPixelPos> pixels_;
+};
+
+using TFrameWrite =
+    std::function<TRecordOutcome(std::int64_t, const TBitmap&, const TFieldDamage&)>;
+
+// Runs the form offscreen and calls `write` with the field's bitmap after each frame, and what
+// changed in it since the frame before; the first failure, of `write` or a quit signal, ends it.
+TRecordOutcome RunFrames(const TRecordOptions& options, std::uint32_t start,
+                         const TRecordReport& report, bool progress, const TFrameWrite& write) {
   TOffscreenApplication app{0};
   TMainForm& form = app.CreateMainForm();
+  TFieldDamage damage{form.RenderAreaImage};
+  app.SetScreen(&damage);
   app.Clock().SetTimeOfDayAt(form.RenderTimer.Interval, start);
   Progress shown{report, options.Frames};
-  try {
-    for (std::int64_t k = 1; k <= options.Frames; ++k) {
-      ThrowIfStopped(report);
+  for (std::int64_t k = 1; k <= options.Frames; ++k) {
+    TRecordOutcome done = UnlessStopped(report);
+    if (done.IsOk()) {
       app.RunUntilNextTick(form.RenderTimer);
-      TBitmap& surface = *form.RenderAreaImage.Picture();
-      write(k, surface);
-      surface.ClearDamage();
-      if (progress) shown.Frame(k);
+      done = write(k, *form.RenderAreaImage.Picture(), damage);
+      damage.Clear();
     }
-  } catch (const TRecordError&) {
-    shown.Break();
-    throw;
+    if (done.IsOk() && progress) done = shown.Frame(k);
+    if (!done.IsOk()) {
+      shown.Break();
+      return done;
+    }
   }
+  return TRecordOutcome::Ok();
 }
 
 // Every colour the recording will show, from a first run of the frames with nothing written:
 // the frame step is cheap beside encoding, and the palette must be known before the first frame.
-TGifPalette CollectPalette(const TRecordOptions& options, std::uint32_t start,
-                           const TRecordReport& report) {
+TRecordResult<TGifPalette> CollectPalette(const TRecordOptions& options, std::uint32_t start,
+                                          const TRecordReport& report) {
   TGifPalette palette;
-  RunFrames(options, start, report, false,
-            [&](std::int64_t k, const TBitmap& surface) { palette.Add(surface, k > 1); });
+  const TRecordOutcome run =
+      RunFrames(options, start, report, false,
+                [&](std::int64_t k, const TBitmap& surface, const TFieldDamage& damage) {
+                  if (k == 1 || damage.Everything()) {
+                    palette.Add(surface);
+                  } else {
+                    palette.AddPixels(surface, damage.Pixels());
+                  }
+                  return TRecordOutcome::Ok();
+                });
+  if (!run.IsOk()) return run;
   return palette;
 }
 
-void WriteGif(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report,
-              TFdWriter& out) {
-  const TGifPalette palette = CollectPalette(options, start, report);
-  TGifWriter gif{out, kWidth, kHeight, kGifDelayCs, palette};
-  RunFrames(options, start, report, true,
-            [&](std::int64_t, const TBitmap& surface) { gif.AddFrame(surface); });
-  gif.Close();
+TRecordOutcome WriteGif(const TRecordOptions& options, std::uint32_t start,
+                        const TRecordReport& report, TFdWriter& out) {
+  TRecordResult<TGifPalette> palette = CollectPalette(options, start, report);
+  if (!palette.IsOk()) return palette.Outcome();
+  TRecordResult<std::unique_ptr<TGifWriter>> gif =
+      TGifWriter::Start(out, kWidth, kHeight, kGifDelayCs, palette.Value());
+  if (!gif.IsOk()) return gif.Outcome();
+  TGifWriter& writer = *gif.Value();
+  TRecordOutcome frames = RunFrames(options, start, report, true,
+                                    [&](std::int64_t, const TBitmap& surface, const TFieldDamage&) {
+                                      return writer.AddFrame(surface);
+                                    });
+  if (!frames.IsOk()) return frames;
+  return writer.Close();
 }
 
 // Refused before anything is recorded: standard output closed, or open for reading only.
-void CheckWritable(int fd) {
+TRecordOutcome CheckWritable(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) throw TRecordError::System(TRecordError::kStandardOutput, "cannot write", errno);
+  if (flags < 0) return TRecordError::System(TRecordError::kStandardOutput, "cannot write", errno);
   if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_PATH) != 0) {
-    throw TRecordError::System(TRecordError::kStandardOutput, "cannot write", EBADF);
+    return TRecordError::System(TRecordError::kStandardOutput, "cannot write", EBADF);
   }
+  return TRecordOutcome::Ok();
 }
 
-void RecordGifToStandardOutput(const TRecordOptions& options, std::uint32_t start,
-                               const TRecordReport& report) {
+TRecordOutcome RecordGifToStandardOutput(const TRecordOptions& options, std::uint32_t start,
+                                         const TRecordReport& report) {
   if (report.StandardOutputIsTerminal) {
-    throw TRecordError::Of(TRecordError::TKind::Terminal, TRecordError::kStandardOutput);
+    return TRecordError::Of(TRecordError::TKind::Terminal, TRecordError::kStandardOutput);
   }
-  CheckWritable(report.StandardOutput);
+  if (TRecordOutcome writable = CheckWritable(report.StandardOutput); !writable.IsOk()) {
+    return writable;
+  }
   TFdWriter out{report.StandardOutput, TRecordError::kStandardOutput, report.StopOnSignals};
-  WriteGif(options, start, report, out);
+  return WriteGif(options, start, report, out);
 }
 
 // What is at the GIF's name now: nothing, or a file that --force may replace. A name the
 // folder cannot take is refused here, before any frame is recorded.
-void CheckGifName(int folder, const std::string& name, bool force, const std::string& shown) {
+TRecordOutcome CheckGifName(int folder, const std::string& name, bool force,
+                            const std::string& shown) {
   struct stat existing {};
   if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return;
-    throw TRecordError::System(shown, "cannot use the name", errno);
+    if (errno == ENOENT) return TRecordOutcome::Ok();
+    return TRecordError::System(shown, "cannot use the name", errno);
   }
-  if (S_ISDIR(existing.st_mode)) throw TRecordError::Of(TRecordError::TKind::IsDirectory, shown);
-  if (!force) throw TRecordError::Of(TRecordError::TKind::Exists, shown);
+  if (S_ISDIR(existing.st_mode)) return TRecordError::Of(TRecordError::TKind::IsDirectory, shown);
+  if (!force) return TRecordError::Of(TRecordError::TKind::Exists, shown);
+  return TRecordOutcome::Ok();
 }
 
-void RecordGif(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report) {
+TRecordOutcome RecordGif(const TRecordOptions& options, std::uint32_t start,
+                         const TRecordReport& report) {
   const std::string shown = TRecordError::Quoted(options.Output);
   const fs::path output{options.Output};
   const std::string name = output.filename().string();
   if (name.empty() || name == "." || name == "..") {
-    throw TRecordError::Of(TRecordError::TKind::IsDirectory, shown);
+    return TRecordError::Of(TRecordError::TKind::IsDirectory, shown);
   }
   const std::string parent = output.has_parent_path() ? output.parent_path().string() : ".";
-  const Folder folder{parent, shown, false, true};
-  CheckGifName(folder.Fd(), name, options.Force, shown);
-  TOutputFile file{folder.Fd(), name, shown};
-  TFdWriter out{file.Descriptor(), shown, report.StopOnSignals};
-  WriteGif(options, start, report, out);
-  file.Publish(options.Force, report.StopOnSignals);
+  TRecordResult<TOwnedFd> folder = OpenFolder(parent, shown, false, true);
+  if (!folder.IsOk()) return folder.Outcome();
+  if (TRecordOutcome free = CheckGifName(folder.Value().Get(), name, options.Force, shown);
+      !free.IsOk()) {
+    return free;
+  }
+  TRecordResult<std::unique_ptr<TOutputFile>> file =
+      TOutputFile::Make(folder.Value().Get(), name, shown);
+  if (!file.IsOk()) return file.Outcome();
+  TFdWriter out{file.Value()->Descriptor(), shown, report.StopOnSignals};
+  if (TRecordOutcome written = WriteGif(options, start, report, out); !written.IsOk()) {
+    return written;
+  }
+  return file.Value()->Publish(options.Force, report.StopOnSignals);
 }
-
-// "frame-" and five digits or more and ".png": a name some recording writes.
-bool IsFrameName(std::string_view name) {
-  constexpr std::string_view kHead = "frame-";
-  constexpr std::string_view kTail = ".png";
-  if (name.size() < kHead.size() + 5 + kTail.size() || !name.starts_with(kHead) ||
-      !name.ends_with(kTail)) {
-    return false;
-  }
-  const std::string_view digits =
-      name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// What is at a frame directory's name before the recording: nothing, an empty directory (taken
-// as it is), or the frames of a recording (which --force replaces). Anything else is refused.
-enum class TExisting { Nothing, Empty, Frames };
-
-struct TDirectoryFound {
-  TExisting What = TExisting::Nothing;
-  mode_t Mode = 0;  // of the directory there
-};
-
-// Calls `each` with the name of every entry of the directory `fd` but "." and ".."; false with
-// errno when it cannot be read. `fd` stays open.
-bool ForEachEntry(int fd, const std::function<void(const char*)>& each) {
-  const int copy = ::dup(fd);
-  DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-  if (dir == nullptr) {
-    const int error = errno;
-    if (copy >= 0) ::close(copy);
-    errno = error;
-    return false;
-  }
-  const std::unique_ptr<DIR, int (*)(DIR*)> closed{dir, ::closedir};
-  ::rewinddir(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") each(entry->d_name);
-  }
-  return true;
-}
-
-// A frame directory is never a link planted at its name, which would send the frames wherever
-// it points; a name its folder cannot take is refused here, before any frame is recorded.
-TDirectoryFound InspectDirectory(int parent, const std::string& name, const std::string& shown,
-                                 const TRecordReport& report) {
-  struct stat found {};
-  if (::fstatat(parent, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {};
-    throw TRecordError::System(shown, "cannot use the name", errno);
-  }
-  if (S_ISLNK(found.st_mode)) throw TRecordError::Of(TRecordError::TKind::Link, shown);
-  if (!S_ISDIR(found.st_mode)) throw TRecordError::Of(TRecordError::TKind::NotDirectory, shown);
-  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw TRecordError::System(shown, "cannot read the directory", errno);
-  std::size_t seen = 0;
-  bool others = false;
-  const bool read = ForEachEntry(fd, [&](const char* entry) {
-    if (++seen % 4096 == 0) ThrowIfStopped(report);
-    others = others || !IsFrameName(entry);
-  });
-  const int error = errno;
-  ::close(fd);
-  if (!read) throw TRecordError::System(shown, "cannot read the directory", error);
-  if (others) throw TRecordError::Of(TRecordError::TKind::NotFrames, shown);
-  return {seen == 0 ? TExisting::Empty : TExisting::Frames, found.st_mode & 07777};
-}
-
-// Removes the frames of the directory `name` in `parent` (a recording's, that --force replaced)
-// and the directory itself; anything else in it is kept, and the directory with it. 0, or the
-// errno of what could not be removed.
-int RemoveFrames(int parent, const std::string& name) {
-  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    // Not a directory: what took the frames' place meanwhile, and --force replaces it too.
-    if (errno != ENOTDIR && errno != ELOOP) return errno;
-    return ::unlinkat(parent, name.c_str(), 0) == 0 ? 0 : errno;
-  }
-  // Read whole before anything is removed: a folder read while it changes may skip entries.
-  std::vector<std::string> entries;
-  int failed =
-      ForEachEntry(fd, [&](const char* entry) { entries.emplace_back(entry); }) ? 0 : errno;
-  for (const std::string& entry : entries) {
-    if (!IsFrameName(entry)) {
-      failed = ENOTEMPTY;
-    } else if (::unlinkat(fd, entry.c_str(), 0) != 0 && failed == 0) {
-      failed = errno;
-    }
-  }
-  ::close(fd);
-  if (failed != 0) return failed;
-  return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
-}
-
-// The folder the frames are written into, under a random name beside the directory they are
-// to become, readable by its owner alone until it is put in place. Removed with what it holds
-// unless put in place.
-class TFrameFolder {
- public:
-  TFrameFolder(int parent, const std::string& shown) : parent_(parent) {
-    for (int attempt = 0; attempt < 64 && fd_ < 0; ++attempt) {
-      std::string name = RandomName();
-      if (::mkdirat(parent_, name.c_str(), 0700) == 0) {
-        name_ = std::move(name);
-        fd_ = ::openat(parent_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd_ < 0) break;
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
-    if (fd_ < 0) {
-      const int error = errno;
-      Remove();
-      throw TRecordError::System(shown, "cannot create the directory", error);
-    }
-  }
-  ~TFrameFolder() { Remove(); }
-  TFrameFolder(const TFrameFolder&) = delete;
-  TFrameFolder& operator=(const TFrameFolder&) = delete;
-  TFrameFolder(TFrameFolder&&) = delete;
-  TFrameFolder& operator=(TFrameFolder&&) = delete;
-
-  int Fd() const { return fd_; }
-  const std::string& Name() const { return name_; }
-  // Put in place: its name is no longer its own.
-  void Placed() {
-    ::close(fd_);
-    fd_ = -1;
-    name_.clear();
-  }
-
- private:
-  void Remove() {
-    if (fd_ >= 0) {
-      std::vector<std::string> entries;
-      ForEachEntry(fd_, [&](const char* entry) { entries.emplace_back(entry); });
-      for (const std::string& entry : entries) ::unlinkat(fd_, entry.c_str(), 0);
-      ::close(fd_);
-      fd_ = -1;
-    }
-    if (!name_.empty()) ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
-    name_.clear();
-  }
-
-  int parent_;
-  int fd_ = -1;
-  std::string name_;
-};
 
 // Frame k into the folder, flushed to disk.
-void WriteFrame(const TFrameFolder& folder, const std::string& name, const std::string& shown,
-                const TBitmap& surface, const TRecordReport& report) {
-  struct TOpened {
-    int Fd;
-    ~TOpened() {
-      if (Fd >= 0) ::close(Fd);
-    }
-  } const file{::openat(folder.Fd(), name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
-  if (file.Fd < 0) throw TRecordError::System(shown, "cannot create", errno);
-  TFdWriter out{file.Fd, shown, report.StopOnSignals};
-  WritePng(out, surface);
-  if (::fsync(file.Fd) != 0) throw TRecordError::System(shown, "cannot write", errno);
+TRecordOutcome WriteFrame(const TFrameFolder& folder, const std::string& name,
+                          const std::string& shown, const TBitmap& surface,
+                          const TRecordReport& report) {
+  const TOwnedFd file{::openat(folder.Fd(), name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+  if (!file.IsOpen()) return TRecordError::System(shown, "cannot create", errno);
+  TFdWriter out{file.Get(), shown, report.StopOnSignals};
+  if (TRecordOutcome written = WritePng(out, surface); !written.IsOk()) return written;
+  if (::fsync(file.Get()) != 0) return TRecordError::System(shown, "cannot write", errno);
+  return TRecordOutcome::Ok();
 }
 
-bool Appeared(int error) {
-  return error == EEXIST || error == ENOTEMPTY || error == ENOTDIR || error == EISDIR;
-}
-
-// Puts the complete folder in place of `name`, and removes what it replaced: the frames of a
-// recording, or the empty directory that was there. Without --force, anything that appeared at
-// the name meanwhile is kept. Throws OldKept when what it replaced stays, under its own name.
-void PutInPlace(int parent, const fs::path& parent_path, TFrameFolder& folder,
-                const std::string& name, const std::string& shown, const TDirectoryFound& found,
-                bool force) {
-  const char* from = folder.Name().c_str();
-  std::string replaced;  // where what was at the name is now
-  int exchanged = -1;
-  if (force) {
-    exchanged = ::renameat2(parent, from, parent, name.c_str(), RENAME_EXCHANGE);
-    if (exchanged != 0 && errno != ENOENT && errno != EINVAL && errno != ENOSYS) {
-      throw TRecordError::System(shown, "cannot name the directory", errno);
-    }
-  }
-  if (exchanged == 0) {
-    replaced = folder.Name();  // the old one, exchanged in one step
-  } else if (force && errno != ENOENT) {
-    // A file system without RENAME_EXCHANGE: the old one is moved aside first, so for a moment
-    // nothing is at the name; if the new one cannot take its place, the old one goes back.
-    std::string aside = RandomName();
-    int moved = ::renameat2(parent, name.c_str(), parent, aside.c_str(), RENAME_NOREPLACE);
-    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      moved = ::renameat(parent, name.c_str(), parent, aside.c_str());
-    }
-    if (moved != 0 && errno != ENOENT) {
-      throw TRecordError::System(shown, "cannot move it aside", errno);
-    }
-    if (moved == 0) replaced = aside;
-    if (RenameFolderNoReplace(parent, from, name.c_str()) != 0) {
-      const int error = errno;
-      if (moved == 0) ::renameat(parent, aside.c_str(), parent, name.c_str());
-      throw TRecordError::System(shown, "cannot name the directory", error);
-    }
-  } else {
-    // Nothing there (with --force, nothing there any more), or an empty directory, which a
-    // rename replaces only while it is empty.
-    const int moved = found.What == TExisting::Empty && !force
-                          ? ::renameat(parent, from, parent, name.c_str())
-                          : RenameFolderNoReplace(parent, from, name.c_str());
-    if (moved != 0) {
-      if (Appeared(errno)) throw TRecordError::Of(TRecordError::TKind::Appeared, shown);
-      throw TRecordError::System(shown, "cannot name the directory", errno);
-    }
-  }
-  folder.Placed();
-  if (replaced.empty()) return;
-  if (const int error = RemoveFrames(parent, replaced)) {
-    throw TRecordError::OldKept(shown, TRecordError::Quoted((parent_path / replaced).string()),
-                                error);
-  }
-}
-
-void RecordPngs(const TRecordOptions& options, std::uint32_t start, const TRecordReport& report) {
+TRecordOutcome RecordPngs(const TRecordOptions& options, std::uint32_t start,
+                          const TRecordReport& report) {
   const std::string shown = TRecordError::Quoted(options.Output);
   fs::path directory{options.Output};
   while (directory.has_relative_path() && directory.filename().empty()) {
@@ -452,16 +294,21 @@ void RecordPngs(const TRecordOptions& options, std::uint32_t start, const TRecor
   }
   const std::string name = directory.filename().string();
   if (name.empty() || name == "." || name == "..") {
-    throw TRecordError::System(shown, "cannot replace the directory", EINVAL);
+    return TRecordError::System(shown, "cannot replace the directory", EINVAL);
   }
   const fs::path parent = directory.has_parent_path() ? directory.parent_path() : ".";
   std::error_code ec;
   fs::create_directories(parent, ec);
-  if (ec) throw TRecordError::System(shown, "cannot create the directory", ec.value());
-  const Folder folder{parent.string(), shown, false, true};
-  const TDirectoryFound found = InspectDirectory(folder.Fd(), name, shown, report);
+  if (ec) return TRecordError::System(shown, "cannot create the directory", ec.value());
+  TRecordResult<TOwnedFd> opened = OpenFolder(parent.string(), shown, false, true);
+  if (!opened.IsOk()) return opened.Outcome();
+  const int folder = opened.Value().Get();
+  TRecordResult<TDirectoryFound> inspected =
+      InspectDirectory(folder, name, shown, [&report] { return Stopped(report); });
+  if (!inspected.IsOk()) return inspected.Outcome();
+  const TDirectoryFound found = inspected.Value();
   if (found.What == TExisting::Frames && !options.Force) {
-    throw TRecordError::Of(TRecordError::TKind::Exists, shown);
+    return TRecordError::Of(TRecordError::TKind::Exists, shown);
   }
   // The mode of the directory it replaces, or of one made now.
   mode_t mode = found.Mode;
@@ -470,18 +317,28 @@ void RecordPngs(const TRecordOptions& options, std::uint32_t start, const TRecor
     ::umask(mask);
     mode = 0777 & ~mask;
   }
-  TFrameFolder frames{folder.Fd(), shown};
-  RunFrames(options, start, report, true, [&](std::int64_t k, const TBitmap& surface) {
-    const std::string file = FrameFileName(k, options.Frames);
-    WriteFrame(frames, file, TRecordError::Quoted((directory / file).string()), surface, report);
-  });
+  TRecordResult<std::unique_ptr<TFrameFolder>> made = TFrameFolder::Make(folder, shown);
+  if (!made.IsOk()) return made.Outcome();
+  TFrameFolder& frames = *made.Value();
+  TRecordOutcome recorded =
+      RunFrames(options, start, report, true,
+                [&](std::int64_t k, const TBitmap& surface, const TFieldDamage&) {
+                  const std::string file = FrameFileName(k, options.Frames);
+                  return WriteFrame(frames, file, TRecordError::Quoted((directory / file).string()),
+                                    surface, report);
+                });
+  if (!recorded.IsOk()) return recorded;
   if (::fchmod(frames.Fd(), mode) != 0 || !FlushFolder(frames.Fd())) {
-    throw TRecordError::System(shown, "cannot write", errno);
+    return TRecordError::System(shown, "cannot write", errno);
   }
   // The last moment to stop, as for a single file.
-  ThrowIfStopped(report);
-  PutInPlace(folder.Fd(), parent, frames, name, shown, found, options.Force);
-  if (!FlushFolder(folder.Fd())) throw TRecordError::Unflushed(shown, errno);
+  if (TRecordOutcome going = UnlessStopped(report); !going.IsOk()) return going;
+  if (TRecordOutcome placed = PutInPlace(folder, parent, frames, name, shown, found, options.Force);
+      !placed.IsOk()) {
+    return placed;
+  }
+  if (!FlushFolder(folder)) return TRecordError::Unflushed(shown, errno);
+  return TRecordOutcome::Ok();
 }
 
 }  // namespace
@@ -498,25 +355,26 @@ int Record(const TRecordOptions& options, std::uint32_t start_time_of_day_ms,
   const bool to_standard_output = options.Output == "-";
   const std::string shown =
       to_standard_output ? TRecordError::kStandardOutput : TRecordError::Quoted(options.Output);
-  std::optional<TRecordError> failed;
+  TRecordOutcome done = TRecordOutcome::Ok();
+  // The one place an exception is caught: what the standard library throws when memory runs
+  // out (the frames, a palette, a name), with everything made by then unwound.
   try {
     if (to_standard_output) {
-      RecordGifToStandardOutput(options, start_time_of_day_ms, report);
+      done = RecordGifToStandardOutput(options, start_time_of_day_ms, report);
     } else if (gif) {
-      RecordGif(options, start_time_of_day_ms, report);
+      done = RecordGif(options, start_time_of_day_ms, report);
     } else {
-      RecordPngs(options, start_time_of_day_ms, report);
+      done = RecordPngs(options, start_time_of_day_ms, report);
     }
-  } catch (const TRecordError& error) {
-    failed = error;
   } catch (const std::bad_alloc&) {
-    failed = TRecordError::System(shown, "cannot record", ENOMEM);
+    done = TRecordError::System(shown, "cannot record", ENOMEM);
   }
-  if (failed) {
+  if (!done.IsOk()) {
+    const TRecordError& failed = done.Failure();
     // A signal that ended a write shows there as EINTR: the signal is what happened, unless
     // the output was in place by then.
-    const int signal = failed->InPlace() ? 0 : Stopped(report);
-    const TRecordError what = signal != 0 ? TRecordError::Stopped(signal) : *failed;
+    const int signal = failed.InPlace() ? 0 : Stopped(report);
+    const TRecordError what = signal != 0 ? TRecordError::Stopped(signal) : failed;
     SayLast(report, "velmira-record: " + what.Message() + "\n");
     return what.ExitCode();
   }

@@ -19,7 +19,7 @@ TOutcome TWaylandApplication::Show(TMainForm& form, TLiveLoop& loop) {
   // SIGINT or SIGTERM came while it connected: the loop's first wait ends it.
   if (connection_.Interrupted()) return TOutcome::Ok();
   std::string error;
-  if (!window_.Create(connection_, form, error)) return TOutcome::Failed(error);
+  if (!window_.Create(connection_, form, scale_, error)) return TOutcome::Failed(error);
   pointer_.emplace(form);
   FollowSeat();
   // libdecor finds its plugin and the compositor's shell in this round.

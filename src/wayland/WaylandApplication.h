@@ -21,7 +21,8 @@ namespace velmira {
 
 class TWaylandApplication final : public TLiveBackEnd, public TLiveWait {
  public:
-  TWaylandApplication() = default;
+  // `scale`: VELMIRA_SCALE's factor as the front end read it, or none.
+  explicit TWaylandApplication(std::optional<int> scale = std::nullopt) : scale_(scale) {}
   ~TWaylandApplication() override;
   TWaylandApplication(const TWaylandApplication&) = delete;
   TWaylandApplication& operator=(const TWaylandApplication&) = delete;
@@ -44,6 +45,7 @@ class TWaylandApplication final : public TLiveBackEnd, public TLiveWait {
   // Buffers and a picture of the size the window has now, when it changed.
   void FollowSize();
 
+  std::optional<int> scale_;
   TWaylandConnection connection_;
   TWaylandWindow window_;
   TShmBuffers buffers_;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "ScaleSetting.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 
@@ -48,18 +47,14 @@ TWaylandWindow::~TWaylandWindow() {
   if (window_of_context == this) window_of_context = nullptr;
 }
 
-bool TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form, std::string& error) {
+bool TWaylandWindow::Create(TWaylandConnection& connection, const TForm& form,
+                            std::optional<int> scale, std::string& error) {
   connection_ = &connection;
   request_.ClientWidth = form.ClientWidth;
   request_.ClientHeight = form.ClientHeight;
   // The compositor sets the window's size on the screen: of VELMIRA_SCALE only 1 means
   // anything here, one device pixel per pixel whatever the outputs' scale.
-  const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
-  if (!asked.Refusal.empty()) {
-    error = asked.Refusal;
-    return false;
-  }
-  request_.OneDevicePixel = asked.Scale == 1;
+  request_.OneDevicePixel = scale == 1;
   surface_ = wl_compositor_create_surface(connection.Compositor());
   if (surface_ == nullptr) {
     error = "cannot make the window's surface";

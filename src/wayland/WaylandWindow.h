@@ -10,6 +10,7 @@
 #include <libdecor.h>
 #include <wayland-client.h>
 
+#include <optional>
 #include <string>
 
 #include "Components.h"
@@ -34,7 +35,8 @@ class TWaylandWindow {
   TWaylandWindow& operator=(TWaylandWindow&&) = delete;
 
   // Makes the surface and its toplevel and maps it; false, with `error`, if that fails.
-  bool Create(TWaylandConnection& connection, const TForm& form, std::string& error);
+  bool Create(TWaylandConnection& connection, const TForm& form, std::optional<int> scale,
+              std::string& error);
 
   wl_surface* Surface() const { return surface_; }
   // Whether the compositor has configured the toplevel, so that a buffer may be attached.

@@ -28,20 +28,19 @@ HANDLE HandleFor(TStream stream) {
   return console == INVALID_HANDLE_VALUE ? nullptr : console;
 }
 
-bool Failed(std::string& error) {
-  error = SystemErrorText(GetLastError());
-  return false;
+TOutcome Failed() {
+  return TOutcome::Failed(SystemErrorText(GetLastError()));
 }
 
 }  // namespace
 
-bool WriteText(TStream stream, std::string_view text, std::string& error) {
+TOutcome WriteText(TStream stream, std::string_view text) {
   HANDLE handle = HandleFor(stream);
   if (handle == nullptr) {
     const std::wstring wide = Widen(text);
     const UINT icon = stream == TStream::Output ? MB_ICONINFORMATION : MB_ICONERROR;
     MessageBoxW(nullptr, wide.c_str(), L"velmira", MB_OK | icon);
-    return true;
+    return TOutcome::Ok();
   }
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode) != FALSE) {
@@ -52,22 +51,35 @@ bool WriteText(TStream stream, std::string_view text, std::string& error) {
       const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16384));
       if (WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) == FALSE ||
           written == 0) {
-        return Failed(error);
+        return Failed();
       }
       done += written;
     }
-    return true;
+    return TOutcome::Ok();
   }
   // A file or a pipe takes the bytes: UTF-8, as on every other platform.
   for (std::size_t done = 0; done < text.size();) {
     DWORD written = 0;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 65536));
     if (WriteFile(handle, text.data() + done, chunk, &written, nullptr) == FALSE || written == 0) {
-      return Failed(error);
+      return Failed();
     }
     done += written;
   }
-  return true;
+  return TOutcome::Ok();
+}
+
+int Written(TStream stream, std::string_view text, int code) {
+  const TOutcome written = WriteText(stream, text);
+  if (written.IsOk()) return code;
+  (void)WriteText(TStream::Error, "velmira: write error: " + written.Why() + "\n");
+  return 1;
+}
+
+TOutcome SystemFailure(std::string_view what) {
+  const DWORD code = GetLastError();
+  if (what.empty()) return TOutcome::Failed(SystemErrorText(code));
+  return TOutcome::Failed(std::string{what} + ": " + SystemErrorText(code));
 }
 
 std::string SystemErrorText(unsigned long code) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "Console.h"
+
 namespace velmira {
 
 namespace {
@@ -12,7 +14,7 @@ static_assert(sizeof(RGNDATAHEADER) % sizeof(RECT) == 0);
 constexpr std::size_t kHeaderRects = sizeof(RGNDATAHEADER) / sizeof(RECT);
 }  // namespace
 
-std::unique_ptr<TDibPicture> TDibPicture::Create(HWND window, int width, int height) {
+TResult<std::unique_ptr<TDibPicture>> TDibPicture::Create(HWND window, int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = std::max(width, 1);
@@ -22,11 +24,12 @@ std::unique_ptr<TDibPicture> TDibPicture::Create(HWND window, int width, int hei
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr) return nullptr;
+  if (bitmap == nullptr) return SystemFailure("cannot make the window's picture");
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) {
+    TOutcome failed = SystemFailure("cannot make the window's picture");
     DeleteObject(bitmap);
-    return nullptr;
+    return failed;
   }
   HGDIOBJ old = SelectObject(dc, bitmap);
   return std::unique_ptr<TDibPicture>{
@@ -55,12 +58,8 @@ TDibPicture::~TDibPicture() {
   DeleteObject(bitmap_);
 }
 
-bool TDibPicture::InvalidateAll() {
-  return InvalidateRect(window_, nullptr, FALSE) != FALSE;
-}
-
-bool TDibPicture::Invalidate(std::span<const TRect> boxes, int dx, int dy) {
-  if (boxes.empty()) return true;
+TOutcome TDibPicture::Invalidate(std::span<const TRect> boxes, int dx, int dy) {
+  if (boxes.empty()) return TOutcome::Ok();
   // One region of every box, invalidated at once: each invalidation is a trip to the window
   // manager's side of the system.
   region_.resize(kHeaderRects + boxes.size());
@@ -77,8 +76,9 @@ bool TDibPicture::Invalidate(std::span<const TRect> boxes, int dx, int dy) {
              static_cast<DWORD>(boxes.size() * sizeof(RECT)), bounds};
   HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(region_.size() * sizeof(RECT)),
                                 reinterpret_cast<const RGNDATA*>(region_.data()));
-  if (region == nullptr) return false;
-  const bool invalidated = InvalidateRgn(window_, region, FALSE) != FALSE;
+  if (region == nullptr) return SystemFailure();
+  TOutcome invalidated =
+      InvalidateRgn(window_, region, FALSE) != FALSE ? TOutcome::Ok() : SystemFailure();
   DeleteObject(region);
   return invalidated;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Components.h"
+#include "Outcome.h"
 #include "PixelPacking.h"
 
 namespace velmira {
@@ -22,8 +23,8 @@ class TDibPicture {
   // A DIB section of 32 bits with BI_RGB holds blue in the low byte.
   static constexpr TPixelPacking kPacking{0x00FF0000, 0x0000FF00, 0x000000FF};
 
-  // All black at first. Null, with GetLastError(), when GDI cannot make it.
-  static std::unique_ptr<TDibPicture> Create(HWND window, int width, int height);
+  // All black at first; a failure when GDI cannot make it.
+  static TResult<std::unique_ptr<TDibPicture>> Create(HWND window, int width, int height);
   ~TDibPicture();
   TDibPicture(const TDibPicture&) = delete;
   TDibPicture& operator=(const TDibPicture&) = delete;
@@ -39,10 +40,8 @@ class TDibPicture {
 
   // Room for `boxes` more boxes in one Invalidate, made before the frames come.
   void Reserve(std::size_t boxes);
-  // All of the window, or the boxes moved by `dx`, `dy`, to be painted; false, with
-  // GetLastError(), if refused.
-  bool InvalidateAll();
-  bool Invalidate(std::span<const TRect> boxes, int dx = 0, int dy = 0);
+  // The boxes moved by `dx`, `dy`, to be painted; a failure if Windows refused.
+  TOutcome Invalidate(std::span<const TRect> boxes, int dx = 0, int dy = 0);
   // WM_PAINT: the invalid part of the window from the picture.
   void Paint();
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Dpi.cpp: the DPI over 96 as a fraction, and the environment's fixed factor.
+// Dpi.cpp: the DPI over 96 as a fraction, the largest that fits, and the environment's factor.
 #include "Dpi.h"
 
 #include <windows.h>
@@ -13,10 +13,22 @@
 namespace velmira {
 
 TScale ScaleAtDpi(unsigned dpi) {
-  if (dpi == 0 || dpi > 96U * kLargestScale) return {};
+  if (dpi <= static_cast<unsigned>(kDesignDpi) || dpi > 96U * kLargestWindowScale) return {};
   const int d = static_cast<int>(dpi);
   const int common = std::gcd(d, kDesignDpi);
   return {d / common, kDesignDpi / common};
+}
+
+TScale FittingScale(TScale wanted, TDeviceSize client, TDeviceSize frame, TDeviceSize room) {
+  const auto fits = [&](TScale scale) {
+    return scale.Device(client.Width) + frame.Width <= room.Width &&
+           scale.Device(client.Height) + frame.Height <= room.Height;
+  };
+  if (fits(wanted)) return wanted;
+  for (int whole = wanted.Numerator / wanted.Denominator; whole > 1; --whole) {
+    if (fits({whole, 1})) return {whole, 1};
+  }
+  return {};
 }
 
 TScaleSetting ScaleFromEnvironment() {

@@ -37,16 +37,23 @@ int LogicalOf(TScale scale, int device) {
   const long long q = scaled / scale.Numerator;
   return static_cast<int>(q * scale.Numerator > scaled ? q - 1 : q);
 }
+// The work area of `monitor`: the monitor less the task bar and docked bars. Nothing when
+// Windows cannot say, and then no bound.
+RECT WorkAreaOf(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info) == FALSE) return {0, 0, 0x7FFF, 0x7FFF};
+  return info.rcWork;
+}
+
+RECT WorkAreaAt(POINT point) {
+  return WorkAreaOf(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY));
+}
+
 // `frame` moved left and up as far as it takes to lie on its monitor's work area (a window
 // scaled up on a small screen), never past the work area's top-left corner.
 RECT OnItsMonitor(RECT frame) {
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  const POINT corner{frame.left, frame.top};
-  if (GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &info) == FALSE) {
-    return frame;
-  }
-  const RECT& work = info.rcWork;
+  const RECT work = WorkAreaAt({frame.left, frame.top});
   const LONG dx = std::max(std::min(frame.right, work.right) - frame.right, work.left - frame.left);
   const LONG dy =
       std::max(std::min(frame.bottom, work.bottom) - frame.bottom, work.top - frame.top);
@@ -57,8 +64,13 @@ RECT OnItsMonitor(RECT frame) {
 
 TMainWindow::TMainWindow(std::optional<int> fixed_scale) : fixed_scale_(fixed_scale) {}
 
-TScale TMainWindow::ScaleAt(unsigned dpi) const {
-  return fixed_scale_ ? TScale{*fixed_scale_, 1} : ScaleAtDpi(dpi);
+TScale TMainWindow::ScaleAt(unsigned dpi, const RECT& work) const {
+  const TScale wanted = fixed_scale_ ? TScale{*fixed_scale_, 1} : ScaleAtDpi(dpi);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&frame, style_, FALSE, 0, dpi);
+  return FittingScale(wanted, {form_->ClientWidth, form_->ClientHeight},
+                      {frame.right - frame.left, frame.bottom - frame.top},
+                      {work.right - work.left, work.bottom - work.top});
 }
 
 RECT TMainWindow::FrameAt(TScale scale, unsigned dpi, int left, int top) const {
@@ -74,24 +86,25 @@ TOutcome TMainWindow::Create(TWin32Application& application, TMainForm& form, TL
   style_ = StyleOf(form);
   // The designed position is in the desktop's pixels as the window's size is: both scaled.
   const unsigned dpi = GetDpiForSystem();
-  scale_ = ScaleAt(dpi);
+  // The monitor of the designed position, which lies on the primary one at any scale.
+  scale_ = ScaleAt(dpi, WorkAreaAt({form.Left, form.Top}));
   const RECT frame =
       OnItsMonitor(FrameAt(scale_, dpi, scale_.Device(form.Left), scale_.Device(form.Top)));
   std::wstring caption;
   Widen(form.Caption(), caption);
-  window_ = application.MakeWindow(0, style_, frame, nullptr, caption);
-  if (window_ == nullptr) return TWin32Application::Failed("cannot create the window");
+  const TResult<HWND> made = application.MakeWindow(0, style_, frame, nullptr, caption);
+  if (!made.IsOk()) return made.Outcome();
+  window_ = made.Value();
   // On a monitor of another DPI than the system's: sized for it at once.
   if (const unsigned own = GetDpiForWindow(window_); own != 0 && own != dpi) {
     RECT at{};
     GetWindowRect(window_, &at);
-    scale_ = ScaleAt(own);
+    scale_ = ScaleAt(own, WorkAreaOf(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST)));
     const RECT resized = FrameAt(scale_, own, at.left, at.top);
     SetWindowPos(window_, nullptr, resized.left, resized.top, resized.right - resized.left,
                  resized.bottom - resized.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  if (!MakePicture(scale_)) return TWin32Application::Failed("cannot draw in the window");
-  return TOutcome::Ok();
+  return MakePicture(scale_);
 }
 
 void TMainWindow::Show(HWND window) {
@@ -99,14 +112,15 @@ void TMainWindow::Show(HWND window) {
   UpdateWindow(window);
 }
 
-bool TMainWindow::MakePicture(TScale scale) {
+TOutcome TMainWindow::MakePicture(TScale scale) {
   const int width = scale.Device(form_->ClientWidth);
   const int height = scale.Device(form_->ClientHeight);
-  TWin32Presenter* picture = application_->MakePicture(width, height);
-  if (picture == nullptr) return false;
-  picture->Show(*form_, TPictureLayout::Window(scale), {0, 0, width, height}, MarginOf(*form_));
+  const TResult<TWin32Presenter*> picture = application_->MakePicture(width, height);
+  if (!picture.IsOk()) return picture.Outcome();
+  picture.Value()->Show(*form_, TPictureLayout::Window(scale), {0, 0, width, height},
+                        MarginOf(*form_));
   loop_->Repaint();
-  return true;
+  return TOutcome::Ok();
 }
 
 TPixelPos TMainWindow::ClientPoint(int x, int y) const {
@@ -135,17 +149,31 @@ bool TMainWindow::MouseMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT TMainWindow::DpiChanged(unsigned dpi, const RECT& suggested) {
-  if (const TScale scale = ScaleAt(dpi); scale != scale_) {
-    if (MakePicture(scale)) {
+  const RECT work = WorkAreaOf(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST));
+  if (const TScale scale = ScaleAt(dpi, work); scale != scale_) {
+    if (const TOutcome made = MakePicture(scale); made.IsOk()) {
       scale_ = scale;
     } else {
-      loop_->ReportOnce("cannot draw in the window", "");
+      loop_->ReportOnce("cannot draw in the window", made.Why());
     }
   }
   // The new picture whole before Windows paints the window at its new size.
   loop_->Present();
   SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Windows suggests the size of the scale its DPI asks for (unless it asked us): where the
+  // monitor is too small for that, the client area is made the size of the scale taken, in the
+  // frame as Windows draws it there.
+  RECT client{};
+  RECT frame{};
+  if (GetClientRect(window_, &client) != FALSE && GetWindowRect(window_, &frame) != FALSE) {
+    const int dx = scale_.Device(form_->ClientWidth) - client.right;
+    const int dy = scale_.Device(form_->ClientHeight) - client.bottom;
+    if (dx != 0 || dy != 0) {
+      SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + dx,
+                   frame.bottom - frame.top + dy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+  }
   return 0;
 }
 
@@ -178,10 +206,11 @@ std::optional<LRESULT> TMainWindow::Handle(UINT message, WPARAM wparam, LPARAM l
       loop_->Present();
       return 0;
     case WM_GETDPISCALEDSIZE: {
-      // The size the window takes on a monitor of that DPI, so that the rectangle of
-      // WM_DPICHANGED holds the client area exactly.
-      const RECT frame =
-          FrameAt(ScaleAt(static_cast<unsigned>(wparam)), static_cast<unsigned>(wparam), 0, 0);
+      // The size the window takes on a monitor of that DPI (the one it is mostly on by now), so
+      // that the rectangle of WM_DPICHANGED holds the client area exactly.
+      const auto dpi = static_cast<unsigned>(wparam);
+      const RECT work = WorkAreaOf(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+      const RECT frame = FrameAt(ScaleAt(dpi, work), dpi, 0, 0);
       auto* size = reinterpret_cast<SIZE*>(lparam);
       *size = {frame.right - frame.left, frame.bottom - frame.top};
       return TRUE;

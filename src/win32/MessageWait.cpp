@@ -3,10 +3,16 @@
 #include "MessageWait.h"
 
 #include <chrono>
-
-#include "Console.h"
+#include <utility>
 
 namespace velmira {
+
+TOutcome TMessageWait::Start() {
+  auto made = TWaitableTimer::Create();
+  if (!made.IsOk()) return made.Outcome();
+  timer_.emplace(std::move(made).Value());
+  return TOutcome::Ok();
+}
 
 void TMessageWait::WaitAndDispatch(TLiveLoop& loop, std::optional<TClockTime> until) {
   Wait(loop, until);
@@ -24,15 +30,15 @@ void TMessageWait::WaitAndDispatch(TLiveLoop& loop, std::optional<TClockTime> un
 void TMessageWait::Wait(TLiveLoop& loop, std::optional<TClockTime> until) {
   DWORD count = 0;
   DWORD timeout = INFINITE;
-  HANDLE handle = timer_.Handle();
+  HANDLE handle = timer_->Handle();
   if (until) {
     const auto delay = *until - std::chrono::steady_clock::now();
     if (delay <= TClockTime::duration::zero()) return;
-    if (timer_.SetIn(delay)) {
+    if (const TOutcome set = timer_->SetIn(delay); set.IsOk()) {
       count = 1;
     } else {
       // Never a loop that spins: the message wait's own timeout, to the millisecond, instead.
-      loop.ReportOnce("cannot set the timer", SystemErrorText(GetLastError()));
+      loop.ReportOnce("cannot set the timer", set.Why());
       timeout = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
     }
   }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "LiveLoop.h"
+#include "Outcome.h"
 #include "TimerSchedule.h"
 #include "WaitableTimer.h"
 
@@ -16,16 +17,16 @@ namespace velmira {
 
 class TMessageWait {
  public:
-  // False when Windows made no timer to wait on.
-  bool Valid() const { return timer_.Valid(); }
+  // Makes the timer to wait on; a failure when Windows made none.
+  TOutcome Start();
 
-  // TLiveWait::WaitAndDispatch for `loop`.
+  // TLiveWait::WaitAndDispatch for `loop`, after Start.
   void WaitAndDispatch(TLiveLoop& loop, std::optional<TClockTime> until);
 
  private:
   void Wait(TLiveLoop& loop, std::optional<TClockTime> until);
 
-  TWaitableTimer timer_;
+  std::optional<TWaitableTimer> timer_;
 };
 
 }  // namespace velmira

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Console.h"
 #include "MonitorField.h"
 
 namespace velmira {
@@ -14,15 +15,16 @@ TOutcome TPreviewWindow::Create(TWin32Application& application, TMainForm& form,
                                 TLiveLoop& /*loop*/) {
   RECT client{};
   if (GetClientRect(parent_, &client) == FALSE) {
-    return TWin32Application::Failed("cannot read the preview window");
+    return SystemFailure("cannot read the preview window");
   }
-  if (application.MakeWindow(0, WS_CHILD, client, parent_, L"") == nullptr) {
-    return TWin32Application::Failed("cannot create the window");
+  if (const TResult<HWND> made = application.MakeWindow(0, WS_CHILD, client, parent_, L"");
+      !made.IsOk()) {
+    return made.Outcome();
   }
-  TWin32Presenter* picture = application.MakePicture(client.right, client.bottom);
-  if (picture == nullptr) return TWin32Application::Failed("cannot draw in the window");
-  picture->Show(form, TPictureLayout::Field(FieldImageOf(form)),
-                {0, 0, client.right, client.bottom}, clBlack);
+  const TResult<TWin32Presenter*> picture = application.MakePicture(client.right, client.bottom);
+  if (!picture.IsOk()) return picture.Outcome();
+  picture.Value()->Show(form, TPictureLayout::Field(FieldImageOf(form)),
+                        {0, 0, client.right, client.bottom}, clBlack);
   return TOutcome::Ok();
 }
 

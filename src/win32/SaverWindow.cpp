@@ -21,12 +21,14 @@ TOutcome TSaverWindow::Create(TWin32Application& application, TMainForm& form, T
   loop_ = &loop;
   const RECT desktop = VirtualScreen();
   if (monitors_.empty()) monitors_ = MonitorsOn(desktop);
-  window_ = application.MakeWindow(WS_EX_TOPMOST, WS_POPUP, desktop, nullptr, L"");
-  if (window_ == nullptr) return TWin32Application::Failed("cannot create the window");
-  TWin32Presenter* picture =
+  const TResult<HWND> made = application.MakeWindow(WS_EX_TOPMOST, WS_POPUP, desktop, nullptr, L"");
+  if (!made.IsOk()) return made.Outcome();
+  window_ = made.Value();
+  const TResult<TWin32Presenter*> picture =
       application.MakePicture(desktop.right - desktop.left, desktop.bottom - desktop.top);
-  if (picture == nullptr) return TWin32Application::Failed("cannot draw in the window");
-  picture->Show(form, TPictureLayout::Field(FieldImageOf(form)), monitors_.front(), clBlack);
+  if (!picture.IsOk()) return picture.Outcome();
+  picture.Value()->Show(form, TPictureLayout::Field(FieldImageOf(form)), monitors_.front(),
+                        clBlack);
   // Each further monitor a field of its own, from the same clock on the same thread.
   more_.reserve(monitors_.size() - 1);
   for (std::size_t i = 1; i < monitors_.size(); ++i) {

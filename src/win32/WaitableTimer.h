@@ -8,24 +8,27 @@
 
 #include <chrono>
 
+#include "Outcome.h"
+
 namespace velmira {
 
 class TWaitableTimer {
  public:
-  TWaitableTimer();
+  // A failure when Windows made no timer.
+  static TResult<TWaitableTimer> Create();
   ~TWaitableTimer();
+  TWaitableTimer(TWaitableTimer&& other) noexcept;
+  TWaitableTimer& operator=(TWaitableTimer&& other) noexcept;
   TWaitableTimer(const TWaitableTimer&) = delete;
   TWaitableTimer& operator=(const TWaitableTimer&) = delete;
-  TWaitableTimer(TWaitableTimer&&) = delete;
-  TWaitableTimer& operator=(TWaitableTimer&&) = delete;
 
-  // False when no timer could be made.
-  bool Valid() const { return handle_ != nullptr; }
   HANDLE Handle() const { return handle_; }
-  // Signals once, `delay` from now; false if Windows refused.
-  bool SetIn(std::chrono::nanoseconds delay);
+  // Signals once, `delay` from now; a failure if Windows refused.
+  TOutcome SetIn(std::chrono::nanoseconds delay);
 
  private:
+  explicit TWaitableTimer(HANDLE handle) : handle_(handle) {}
+
   HANDLE handle_ = nullptr;
 };
 

@@ -35,7 +35,7 @@ TWin32Application::~TWin32Application() {
 }
 
 TOutcome TWin32Application::Connect() {
-  if (!wait_.Valid()) return Failed("cannot make a timer");
+  if (TOutcome started = wait_.Start(); !started.IsOk()) return started;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = ForwardToOwner<TWin32Application>;
@@ -47,7 +47,7 @@ TOutcome TWin32Application::Connect() {
   wc.hIcon = MainIcon(instance_, SM_CXICON);
   wc.hIconSm = MainIcon(instance_, SM_CXSMICON);
   class_ = RegisterClassExW(&wc);
-  if (class_ == 0) return Failed("cannot register the window class");
+  if (class_ == 0) return SystemFailure("cannot register the window class");
   return TOutcome::Ok();
 }
 
@@ -55,30 +55,27 @@ TOutcome TWin32Application::Show(TMainForm& form, TLiveLoop& loop) {
   loop_ = &loop;
   caption_.reserve(kCaptionCapacity);
   if (TOutcome made = source_->Create(*this, form, loop); !made.IsOk()) return made;
-  if (window_ == nullptr || !presenter_) return Failed("cannot create the window");
+  if (window_ == nullptr || !presenter_) return TOutcome::Failed("cannot create the window");
   // The timers start, and the whole picture is drawn, before the window first shows.
   loop.Start();
   source_->Show(window_);
   return TOutcome::Ok();
 }
 
-HWND TWin32Application::MakeWindow(DWORD ex_style, DWORD style, const RECT& frame, HWND parent,
-                                   const std::wstring& caption) {
+TResult<HWND> TWin32Application::MakeWindow(DWORD ex_style, DWORD style, const RECT& frame,
+                                            HWND parent, const std::wstring& caption) {
   window_ = CreateWindowExW(ex_style, source_->ClassName(), caption.c_str(), style, frame.left,
                             frame.top, frame.right - frame.left, frame.bottom - frame.top, parent,
                             nullptr, instance_, this);
+  if (window_ == nullptr) return SystemFailure("cannot create the window");
   return window_;
 }
 
-TWin32Presenter* TWin32Application::MakePicture(int width, int height) {
+TResult<TWin32Presenter*> TWin32Application::MakePicture(int width, int height) {
   auto made = TWin32Presenter::Create(window_, width, height);
-  if (!made) return nullptr;
-  presenter_ = std::move(made);
+  if (!made.IsOk()) return made.Outcome();
+  presenter_ = std::move(made).Value();
   return presenter_.get();
-}
-
-TOutcome TWin32Application::Failed(const char* what) {
-  return TOutcome::Failed(std::string{what} + ": " + SystemErrorText(GetLastError()));
 }
 
 void TWin32Application::WaitAndDispatch(std::optional<TClockTime> until) {
@@ -90,20 +87,20 @@ TOutcome TWin32Application::ShowCaption(const std::string& caption) {
   if (window_ == nullptr || !source_->ShowsCaption()) return TOutcome::Ok();
   Widen(caption, caption_);
   if (SetWindowTextW(window_, caption_.c_str()) != FALSE) return TOutcome::Ok();
-  return TOutcome::Failed(SystemErrorText(GetLastError()));
+  return SystemFailure();
 }
 
 TOutcome TWin32Application::Present(const TForm& form, const TFrameDamage& damage) {
   if (!presenter_) return TOutcome::Ok();  // the window is gone
-  if (!presenter_->Present(form, damage)) return TOutcome::Failed(SystemErrorText(GetLastError()));
+  if (TOutcome shown = presenter_->Present(form, damage); !shown.IsOk()) return shown;
   // Paints what was invalidated now, instead of when the queue next runs dry.
   UpdateWindow(window_);
   return TOutcome::Ok();
 }
 
 void TWin32Application::Report(std::string_view line) {
-  std::string ignored;
-  WriteText(TStream::Error, line, ignored);
+  // Nowhere left to say that it could not be said.
+  (void)WriteText(TStream::Error, line);
 }
 
 LRESULT TWin32Application::Handle(UINT message, WPARAM wparam, LPARAM lparam) {

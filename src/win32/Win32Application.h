@@ -40,14 +40,12 @@ class TWin32Application final : public TLiveBackEnd, public TLiveWait {
   void Report(std::string_view line) override;
 
   // For the window source while it makes its window: a window of the class, with `frame` in
-  // screen coordinates (or its parent's client area); null, with GetLastError(), if refused.
-  HWND MakeWindow(DWORD ex_style, DWORD style, const RECT& frame, HWND parent,
-                  const std::wstring& caption);
-  // A picture of `width` × `height` for the window, in place of any before; null, with
-  // GetLastError(), if refused.
-  TWin32Presenter* MakePicture(int width, int height);
-  // "`what`: " and Windows' last error, as a failure.
-  static TOutcome Failed(const char* what);
+  // screen coordinates (or its parent's client area), or why Windows refused it.
+  TResult<HWND> MakeWindow(DWORD ex_style, DWORD style, const RECT& frame, HWND parent,
+                           const std::wstring& caption);
+  // A picture of `width` × `height` for the window, in place of any before, or why there is
+  // none (the one before stays).
+  TResult<TWin32Presenter*> MakePicture(int width, int height);
 
   HWND Window() const { return window_; }
   TWin32Presenter* Presenter() const { return presenter_.get(); }

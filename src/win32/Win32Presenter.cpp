@@ -7,9 +7,11 @@
 
 namespace velmira {
 
-std::unique_ptr<TWin32Presenter> TWin32Presenter::Create(HWND window, int width, int height) {
-  auto picture = TDibPicture::Create(window, width, height);
-  if (!picture) return nullptr;
+TResult<std::unique_ptr<TWin32Presenter>> TWin32Presenter::Create(HWND window, int width,
+                                                                  int height) {
+  auto made = TDibPicture::Create(window, width, height);
+  if (!made.IsOk()) return made.Outcome();
+  std::unique_ptr<TDibPicture> picture = std::move(made).Value();
   const std::uint32_t black = TDibPicture::kPacking.Pack(clBlack);
   std::fill_n(picture->Pixels(), static_cast<std::ptrdiff_t>(picture->Width()) * picture->Height(),
               black);
@@ -42,10 +44,10 @@ std::uint32_t* TWin32Presenter::PixelsOf(const TPart& part) {
   return picture_->Pixels() + static_cast<std::ptrdiff_t>(part.Area.Top) * Width() + part.Area.Left;
 }
 
-bool TWin32Presenter::Present(const TForm& form, const TFrameDamage& damage) {
+TOutcome TWin32Presenter::Present(const TForm& form, const TFrameDamage& damage) {
   const auto part =
       std::find_if(parts_.begin(), parts_.end(), [&](const TPart& p) { return p.Form == &form; });
-  if (part == parts_.end()) return true;  // not shown here
+  if (part == parts_.end()) return TOutcome::Ok();  // not shown here
   // GDI may still be reading the pixels for a paint it has queued.
   TDibPicture::Flush();
   const auto boxes = part->Picture->Update(damage, PixelsOf(*part), Width());

@@ -22,16 +22,16 @@ namespace velmira {
 
 class TWin32Presenter {
  public:
-  // A picture of `width` × `height`, all black, for the client area of `window`. Null, with
-  // GetLastError(), when GDI cannot make it.
-  static std::unique_ptr<TWin32Presenter> Create(HWND window, int width, int height);
+  // A picture of `width` × `height`, all black, for the client area of `window`; a failure when
+  // GDI cannot make it.
+  static TResult<std::unique_ptr<TWin32Presenter>> Create(HWND window, int width, int height);
 
   // Shows `form` in `area` of the picture as `layout` says, on `margin`, the form's colour as
   // this system shows it. Again for the same form: its part made anew (a new colour, say).
   void Show(const TForm& form, TPictureLayout layout, TRect area, TColor margin);
-  // Brings the part of `form` up to date as `damage` says and invalidates what changed. False,
-  // with GetLastError(), when Windows refused.
-  bool Present(const TForm& form, const TFrameDamage& damage);
+  // Brings the part of `form` up to date as `damage` says and invalidates what changed; a
+  // failure when Windows refused.
+  TOutcome Present(const TForm& form, const TFrameDamage& damage);
   // WM_PAINT.
   void Paint() { picture_->Paint(); }
 

@@ -2,9 +2,8 @@
 // X11OwnWindowSource.cpp: the window of the program's own: its scale, place and pixel format,
 // the window itself, and what the window manager asks of it.
 #include <algorithm>
-#include <cstdlib>
+#include <optional>
 
-#include "ScaleSetting.h"
 #include "X11Events.h"
 #include "X11Scale.h"
 #include "X11Window.h"
@@ -24,14 +23,14 @@ int LogicalOf(TScale scale, int device) {
 
 class TX11OwnWindowSource final : public TX11WindowSource {
  public:
+  explicit TX11OwnWindowSource(std::optional<int> scale) : asked_(scale) {}
+
   TResult<TX11Target> Open(TX11Connection& connection, const TMainForm& form) override {
-    const TScaleSetting asked = ReadScaleSetting(std::getenv("VELMIRA_SCALE"));
-    if (!asked.Refusal.empty()) return TOutcome::Failed(asked.Refusal);
     connection_ = &connection;
     xcb_connection_t* c = connection.Get();
     const xcb_screen_t& screen = connection.Screen();
     const TX11WorkArea area = WorkAreaOf(c, screen);
-    scale_ = FittingScale(asked.Scale ? TScale{*asked.Scale, 1} : ScaleOfScreen(c, screen.root),
+    scale_ = FittingScale(asked_ ? TScale{*asked_, 1} : ScaleOfScreen(c, screen.root),
                           form.ClientWidth, form.ClientHeight, area);
     const int width = scale_.Device(form.ClientWidth);
     const int height = scale_.Device(form.ClientHeight);
@@ -94,13 +93,14 @@ class TX11OwnWindowSource final : public TX11WindowSource {
 
   TX11Connection* connection_ = nullptr;
   std::unique_ptr<TX11Window> window_;
+  std::optional<int> asked_;  // VELMIRA_SCALE's, as the front end read it
   TScale scale_;
 };
 
 }  // namespace
 
-std::unique_ptr<TX11WindowSource> MakeOwnWindow() {
-  return std::make_unique<TX11OwnWindowSource>();
+std::unique_ptr<TX11WindowSource> MakeOwnWindow(std::optional<int> scale) {
+  return std::make_unique<TX11OwnWindowSource>(scale);
 }
 
 }  // namespace velmira

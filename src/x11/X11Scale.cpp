@@ -36,7 +36,7 @@ std::optional<double> DotsPerInch(std::string_view text) {
 }
 
 TScale ScaleAtDpi(double dpi) {
-  if (dpi >= double{kDesignDpi} * kLargestScale) return {kLargestScale, 1};
+  if (dpi >= double{kDesignDpi} * kLargestWindowScale) return {kLargestWindowScale, 1};
   if (dpi <= kDesignDpi) return {};
   const int whole = static_cast<int>(std::lround(dpi));
   const int common = std::gcd(whole, kDesignDpi);

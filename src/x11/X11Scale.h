@@ -17,7 +17,7 @@ namespace velmira {
 
 // The factor Xft.dpi gives in the resource database `resources` (xrdb's format: one
 // "name:\tvalue" a line; the last one stands): dpi / 96 in lowest terms, the dpi rounded to a
-// whole number, at most kLargestScale; 1 without one, below 96, or with one that is not a
+// whole number, at most kLargestWindowScale; 1 without one, below 96, or with one that is not a
 // finite positive number (nan, inf, 0, -96, words).
 TScale ScaleOfResources(std::string_view resources);
 // The root window's RESOURCE_MANAGER, as ScaleOfResources reads it. Waits for the server.

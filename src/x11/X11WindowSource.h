@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "MainForm_unit.h"
@@ -74,10 +75,10 @@ class TX11WindowSource {
   virtual std::uint64_t SeedSalt() const { return 0; }
 };
 
-// A window of the program's own: 529 × 401 pixels at (194, 117), both at the scale s from
-// VELMIRA_SCALE or else Xft.dpi (see X11Scale.h), but never larger than the screen's work
-// area, and moved into it.
-std::unique_ptr<TX11WindowSource> MakeOwnWindow();
+// A window of the program's own: 529 × 401 pixels at (194, 117), both at the scale s given
+// (VELMIRA_SCALE's, which the front end reads) or else from Xft.dpi (see X11Scale.h), but never
+// larger than the screen's work area, and moved into it.
+std::unique_ptr<TX11WindowSource> MakeOwnWindow(std::optional<int> scale = std::nullopt);
 // The window `id`, made by another program.
 std::unique_ptr<TX11WindowSource> MakeGivenWindow(xcb_window_t id);
 // The one $XSCREENSAVER_WINDOW names, else the root window.
