@@ -30,7 +30,11 @@ if(WIN32)
   return()
 endif()
 target_compile_options(velmira_build_options INTERFACE
-  -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  -fstack-protector-strong -fstack-clash-protection)
+# Control-flow protection is an x86 instruction set's: Debian gives it on amd64 and i386 alone.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
+  target_compile_options(velmira_build_options INTERFACE -fcf-protection)
+endif()
 # Fortified library calls need the optimiser, and the sanitizers do their own checking.
 if(NOT VELMIRA_SANITIZE)
   target_compile_definitions(velmira_build_options INTERFACE

@@ -27,6 +27,15 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libdecor-0-plugin-1-cairo)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# A cross build (cmake/debian-cross.cmake) makes the package of its architecture, whose
+# dependencies dpkg-shlibdeps reads from that architecture's libraries (installed beside the
+# machine's own, dpkg --add-architecture): DEB_HOST_ARCH tells it which.
+if(CMAKE_CROSSCOMPILING AND VELMIRA_CROSS_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${VELMIRA_CROSS_ARCH}")
+  set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/CPackCrossArchitecture.cmake")
+  file(WRITE "${CPACK_PROJECT_CONFIG_FILE}" "set(ENV{DEB_HOST_ARCH} ${VELMIRA_CROSS_ARCH})\n")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

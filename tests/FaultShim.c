@@ -61,8 +61,7 @@ static void MakeMark(void) {
 
 static void Hold(void) {
   for (int waited = 0; waited < 30000; ++waited) {
-    struct stat found;
-    if (syscall(SYS_newfstatat, AT_FDCWD, fault_hold, &found, 0) == 0) return;
+    if (syscall(SYS_faccessat, AT_FDCWD, fault_hold, F_OK) == 0) return;
     const struct timespec ms = {0, 1000000};
     syscall(SYS_nanosleep, &ms, NULL);
   }

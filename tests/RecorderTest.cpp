@@ -109,11 +109,10 @@ int StartRecorder(const std::vector<std::string>& args, StandardOutput out,
   ignore.sa_handler = SIG_IGN;
   struct sigaction before {};
   ::sigaction(SIGPIPE, &ignore, &before);
-  std::vector<char*> argv{const_cast<char*>(kRecorder.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<std::string> command = test::CommandFor(kRecorder, args);
+  std::vector<char*> argv = test::ArgumentVector(command);
   pid_t pid = -1;
-  if (posix_spawn(&pid, kRecorder.c_str(), &actions, &attributes, argv.data(), environ) != 0) {
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) {
     pid = -1;
   }
   ::sigaction(SIGPIPE, &before, nullptr);
@@ -537,9 +536,11 @@ TEST(RecorderStandardDescriptors, ClosedOnesAreNullAndTheGifComesOutWhole) {
   const test::TempDir temp{"closed-descriptors"};
   const fs::path gif = fs::path{temp.Path()} / "out.gif";
   for (const char* closing : {"2>&-", "1>&- 2>&-", "0<&- 1>&- 2>&-"}) {
-    const auto result = RunProgram(
-        "/bin/sh",
-        {"-c", std::string{R"(exec "$0" --frames=3 "$1" )"} + closing, kRecorder, gif.string()});
+    // The recorder's command as the shell's arguments: itself, or under the emulator.
+    std::vector<std::string> args{"-c", std::string{R"(exec "$@" )"} + closing, "sh"};
+    const auto command = test::CommandFor(kRecorder, {"--frames=3", gif.string()});
+    args.insert(args.end(), command.begin(), command.end());
+    const auto result = RunProgram("/bin/sh", args);
     EXPECT_EQ(result.ExitCode, 0) << closing;
     EXPECT_EQ(test::ReadGif(gif.string()).Frames.size(), 3U) << closing;
     fs::remove(gif);
@@ -630,10 +631,9 @@ int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>&
         (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
       ::_exit(kCannotBecomeUser);
     }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    std::vector<std::string> command = test::CommandFor(program, args);
+    std::vector<char*> argv = test::ArgumentVector(command);
+    ::execv(argv[0], argv.data());
     ::_exit(98);
   }
   ::close(err_fd);

@@ -41,6 +41,16 @@ TEST(Approach, MovesTheFactorsFractionFromTheCentre) {
   EXPECT_EQ(Approach(0, 255, 0.5), 127.5);
 }
 
+// The product is rounded before the difference on every processor: one fused into a single
+// rounding (a multiply-add instruction) or kept to 64 bits (the x87 unit) gives the last bits
+// of another value, and stars that land a pixel away from x86-64's.
+TEST(Approach, RoundsTheProductBeforeTheDifference) {
+  RoundToDoubles();  // as the form does
+  EXPECT_EQ(Approach(-0x1.09335d7ac5aeap+8, 255, 0x1.03ce9dcdbd9d7p-1), -0x1.1efd192018ec0p+3);
+  EXPECT_EQ(Approach(-0x1.7f20db288aa94p+7, 255, 0x1.29c77f248e9cdp-1), -0x1.2e31e5f3c4580p+2);
+  EXPECT_EQ(Approach(-0x1.c16e139e19e70p+4, 255, 0x1.32f61e9fcc712p-2), 0x1.54473e777f81ep+7);
+}
+
 struct Turn {
   const char* name;
   double x, y, angle;

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +27,41 @@ std::string Slurp(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
+// The machine an ELF file is for (its e_machine, as the file stores it), or -1.
+int MachineOf(const std::string& path) {
+  std::ifstream in{path, std::ios::binary};
+  std::array<unsigned char, 20> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return -1;
+  if (header[0] != 0x7f || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') return -1;
+  return header[18] << 8 | header[19];
+}
+
+// The emulator's command, split at spaces: empty where the tests run natively.
+std::vector<std::string> Emulator() {
+  std::vector<std::string> words;
+  std::istringstream command{VELMIRA_TEST_EMULATOR};
+  for (std::string word; command >> word;) words.push_back(word);
+  return words;
+}
 }  // namespace
+
+std::vector<std::string> CommandFor(const std::string& program,
+                                    const std::vector<std::string>& args) {
+  std::vector<std::string> command = Emulator();
+  // Under the emulator, /proc/self/exe is the test program, of the emulated architecture.
+  if (!command.empty() && MachineOf(program) != MachineOf("/proc/self/exe")) command.clear();
+  command.push_back(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+std::vector<char*> ArgumentVector(std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
 
 TempDir::TempDir(const std::string& name, const std::string& parent) {
   std::string pattern = (std::filesystem::path{parent.empty() ? ::testing::TempDir() : parent} /
@@ -51,13 +87,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                                    stdout_path.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<std::string> command = CommandFor(program, args);
+  std::vector<char*> argv = ArgumentVector(command);
   pid_t pid = 0;
   ProgramResult result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -81,10 +115,8 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   envp.reserve(environment.size() + 1);
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<std::string> command = CommandFor(program, args);
+  std::vector<char*> argv = ArgumentVector(command);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -92,8 +124,7 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-    pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -124,7 +155,16 @@ long SleepingIn(int pid) {
   std::ifstream call{"/proc/" + std::to_string(pid) + "/syscall"};
   long number = -1;
   if (!(call >> number)) return -1;
-  return number;
+  if (Emulator().empty()) return number;
+  // An emulated program is an x86-64 process of this machine, asleep in its system calls.
+  switch (number) {
+    case 1:
+      return SYS_write;
+    case 271:
+      return SYS_ppoll;
+    default:
+      return -1;
+  }
 }
 
 bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms) {

@@ -23,6 +23,15 @@ struct ProgramResult {
   std::string Err;
 };
 
+// The command that runs `program` with `args`: the program itself, or, where the tests run
+// under an emulator (a build for another architecture), a program built for that
+// architecture under the same emulator. Every program run below goes through it.
+std::vector<std::string> CommandFor(const std::string& program,
+                                    const std::vector<std::string>& args);
+// `command` as the argument vector execv and posix_spawn take, null-terminated; it points into
+// `command`, which must outlive it.
+std::vector<char*> ArgumentVector(std::vector<std::string>& command);
+
 // Runs `program` with `args` (no shell), stdin from /dev/null, and waits for it. Its standard
 // output goes to `stdout_path` when one is given (Out is then empty).
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -2,21 +2,24 @@
 # SPDX-License-Identifier: MIT
 # Makes the Debian package from a build folder into a scratch folder, unpacks it into a scratch
 # root, and checks that everything a user gets is there and works, built hardened, and that
-# lintian finds no error in it.
-# usage: check-package.sh BUILD_DIR SCRATCH_DIR VERSION
+# lintian finds no error in it. A cross build's package is for its architecture (ARCH), and
+# its programs run under EMULATOR (qemu-aarch64-static, say); the package's contents are listed.
+# usage: check-package.sh BUILD_DIR SCRATCH_DIR VERSION [ARCH EMULATOR]
 set -euo pipefail
-build=$1 scratch=$2 version=$3
+build=$1 scratch=$2 version=$3 arch=${4:-$(dpkg --print-architecture)}
+read -r -a run <<<"${5:-}"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 fail() { echo "check-package: $*" >&2; exit 1; }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack failed"; }
-deb="$scratch/velmira_${version}_$(dpkg --print-architecture).deb"
+deb="$scratch/velmira_${version}_$arch.deb"
 [ -f "$deb" ] || fail "no $deb"
+dpkg-deb --contents "$deb"
 
-fields=$(dpkg-deb --field "$deb" Package Version Section Depends Suggests Description)
-for want in "Package: velmira" "Version: $version" "Section: graphics" "libxcb1" \
+fields=$(dpkg-deb --field "$deb" Package Version Architecture Section Depends Suggests Description)
+for want in "Package: velmira" "Version: $version" "Architecture: $arch" "Section: graphics" "libxcb1" \
             "libxcb-shm0" "libxcb-icccm4" "libgif7" "libpng16-16" "rotating star field" \
             "Suggests: xscreensaver"; do
   grep -qF "$want" <<<"$fields" || fail "the control fields lack '$want': $fields"
@@ -39,7 +42,7 @@ done
 hack=usr/libexec/xscreensaver/velmira
 [ -L "$root/$hack" ] || fail "$hack is not a link"
 [ "$(readlink "$root/$hack")" = ../../bin/velmira ] || fail "$hack points to $(readlink "$root/$hack")"
-[ "$("$root/$hack" --version)" = "velmira $version" ] || fail "$hack --version"
+[ "$("${run[@]}" "$root/$hack" --version)" = "velmira $version" ] || fail "$hack --version"
 python3 - "$root/usr/share/xscreensaver/config/velmira.xml" <<'PYTHON' ||
 import re, sys, xml.etree.ElementTree as tree
 saver = tree.parse(sys.argv[1]).getroot()
@@ -57,7 +60,7 @@ PYTHON
 # The settings window's preview runs that command with --window-id ID appended: taken (with no
 # display to draw on, code 1), not refused (code 2).
 code=0
-env -u DISPLAY -u WAYLAND_DISPLAY "$root/$hack" --root --window-id 0x804A23 2>/dev/null || code=$?
+env -u DISPLAY -u WAYLAND_DISPLAY "${run[@]}" "$root/$hack" --root --window-id 0x804A23 2>/dev/null || code=$?
 [ "$code" -eq 1 ] || fail "$hack --root --window-id ID: exit code $code"
 for size in 16 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/velmira.png"
@@ -67,13 +70,17 @@ done
 
 # Built hardened as Debian builds its packages. Control-flow protection is compiled in, but
 # Debian 12's C library start files carry no CET note, so the linked programs cannot claim it.
-hardening-check --nocfprotection --quiet "$root/usr/bin/velmira" "$root/usr/bin/velmira-record" ||
+# (hardening-check reads instructions as x86's: on another architecture it says nothing of
+# stack clash protection, and objdump's complaint is left out.)
+hardening-check --nocfprotection --quiet "$root/usr/bin/velmira" "$root/usr/bin/velmira-record" \
+  2>/dev/null ||
   fail "velmira or velmira-record is not hardened"
 
-[ "$("$root/usr/bin/velmira" --version)" = "velmira $version" ] || fail "velmira --version"
-[ "$("$root/usr/bin/velmira-record" --version)" = "velmira-record $version" ] ||
+[ "$("${run[@]}" "$root/usr/bin/velmira" --version)" = "velmira $version" ] ||
+  fail "velmira --version"
+[ "$("${run[@]}" "$root/usr/bin/velmira-record" --version)" = "velmira-record $version" ] ||
   fail "velmira-record --version"
-"$root/usr/bin/velmira-record" --frames 3 --start 12:00:00 "$scratch/three.gif" >/dev/null ||
+"${run[@]}" "$root/usr/bin/velmira-record" --frames 3 --start 12:00:00 "$scratch/three.gif" >/dev/null ||
   fail "the installed velmira-record cannot record"
 file "$scratch/three.gif" | grep -q "GIF image data" || fail "no GIF recorded"
 for page in velmira velmira-record; do

@@ -63,6 +63,7 @@ void TMainForm::FormCreate() {
   // Masks every floating-point exception, so arithmetic never traps, and clears the flags.
   std::fesetenv(FE_DFL_ENV);
   std::feclearexcept(FE_ALL_EXCEPT);
+  RoundToDoubles();
 }
 
 void TMainForm::RenderTimerTimer() {

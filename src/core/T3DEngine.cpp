@@ -7,6 +7,16 @@
 
 namespace velmira {
 
+void RoundToDoubles() {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+  // The x87 control word's precision field (bits 8 and 9): 2 is a double's 53 bits.
+  unsigned short control = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  control = static_cast<unsigned short>((control & ~0x300U) | 0x200U);
+  __asm__ volatile("fldcw %0" : : "m"(control));
+#endif
+}
+
 double Log2OnePlus(double x) {
   return std::log1p(x) / std::numbers::ln2;
 }

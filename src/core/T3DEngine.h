@@ -4,6 +4,13 @@
 
 namespace velmira {
 
+// Has every floating-point operation of this thread round to a double, as it does on x86-64
+// and every other processor: where doubles are kept in the x87 unit's registers (32-bit x86
+// without SSE2, as Debian's i386 builds), with 64 bits of mantissa, a sum or product would be
+// rounded once where a double's is rounded at each step, and a star could land a pixel away.
+// The form calls it when it is made; elsewhere it changes nothing.
+void RoundToDoubles();
+
 // log2(1 + x), accurate for every x > -1, small or large.
 double Log2OnePlus(double x);
 
