@@ -29,6 +29,9 @@ class TDamageTiles {
   std::size_t Capacity() const { return boxes_.size(); }
 
  private:
+  // Widens tile `tile`'s box to hold `part`, which lies in it.
+  void Merge(int tile, TRect part);
+
   int columns_;
   int rows_;
   std::vector<TRect> boxes_;  // per tile; empty when Right == 0
