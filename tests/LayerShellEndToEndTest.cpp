@@ -38,16 +38,6 @@ constexpr int kFieldHeight = 384;
 constexpr int kOverlay = 3;  // zwlr_layer_shell_v1.layer
 constexpr int kBackground = 0;
 
-// Calls `done` every 20 ms until it is true or `timeout` has passed; its last answer.
-bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
 // What velmira's protocol log says of its layer surfaces: for each, the output it is on (by
 // the output's global name), its layer and keyboard, its last buffer and scale, and how many
 // of its frames were displayed. Object ids come back after a destroy: a surface is the one
@@ -157,7 +147,7 @@ std::vector<TLayerSurface> Live(const std::vector<TLayerSurface>& surfaces) {
 // its frames displayed.
 bool WaitForSurfaces(const LayerCompositor& compositor, const std::string& log, std::size_t count,
                      int frames, std::chrono::milliseconds timeout = 15s) {
-  return WaitUntil(timeout, [&] {
+  return test::WaitUntil(timeout, [&] {
     const auto live = Live(LayerSurfaces(compositor.ReadLog(log)));
     std::vector<std::uint32_t> outputs(live.size());
     std::transform(live.begin(), live.end(), outputs.begin(),
@@ -391,7 +381,7 @@ TEST_F(SwayLayerTest, OverlayFollowsOutputsThatComeAndGo) {
   EXPECT_NE(OfSize(LayerSurfaces(Log()), 1024, 768), nullptr) << Made(Log());
 
   ASSERT_TRUE(sway_->Unplug("WL-2")) << sway_->ReadLog("unplug.log");
-  ASSERT_TRUE(WaitUntil(10s, [&] {
+  ASSERT_TRUE(test::WaitUntil(10s, [&] {
     const auto all = LayerSurfaces(Log());
     const auto live = Live(all);
     return live.size() == 2 &&
@@ -404,7 +394,7 @@ TEST_F(SwayLayerTest, OverlayFollowsOutputsThatComeAndGo) {
 
   const int before = OfSize(LayerSurfaces(Log()), 800, 600)->Buffers;
   ASSERT_TRUE(sway_->SwayCommand("output WL-1 scale 2"));
-  ASSERT_TRUE(WaitUntil(10s, [&] {
+  ASSERT_TRUE(test::WaitUntil(10s, [&] {
     const auto surfaces = LayerSurfaces(Log());
     const TLayerSurface* s = OfSize(surfaces, 800, 600);
     return s != nullptr && s->BufferScale == 2 && s->Buffers > before + 3;
@@ -435,7 +425,7 @@ TEST_F(SwayLayerTest, OverlayHidesThePointerAndEndsOnAMoveOrAClick) {
     command.insert(command.end(), c.Args.begin(), c.Args.end());
     const pid_t moving = sway_->Start(command, "pointer.log");
     ASSERT_GT(moving, 0);
-    ASSERT_TRUE(WaitUntil(5s, [&] { return std::regex_search(Log(), kHidden); }))
+    ASSERT_TRUE(test::WaitUntil(5s, [&] { return std::regex_search(Log(), kHidden); }))
         << sway_->ReadLog("pointer.log");
     ::kill(moving, SIGUSR1);
     EXPECT_EQ(test::WaitProgram(moving, 5000), 0) << sway_->ReadLog("pointer.log");
@@ -490,22 +480,24 @@ TEST(SwayIdleTest, TheDocumentedConfigStartsTheBackgroundAndTheSaver) {
   for (const std::string& line : lines) config += Shortened(line) + "\n";
   LayerCompositor sway{LayerCompositor::TKind::Sway, kVelmira, config};
   ASSERT_TRUE(sway.Running()) << sway.Log();
-  ASSERT_TRUE(WaitUntil(10s, [&] { return Running(sway.Velmira(), "--background").size() == 1; }))
-      << sway.Log();
-  ASSERT_TRUE(WaitUntil(10s, [&] { return Running(sway.Velmira(), "--overlay").size() == 1; }))
-      << sway.Log();
+  ASSERT_TRUE(test::WaitUntil(10s, [&] {
+    return Running(sway.Velmira(), "--background").size() == 1;
+  })) << sway.Log();
+  ASSERT_TRUE(test::WaitUntil(10s, [&] {
+    return Running(sway.Velmira(), "--overlay").size() == 1;
+  })) << sway.Log();
   int width = 0;
   int height = 0;
   std::string error;
   // The saver over everything: the field on every output, once it is drawn.
-  ASSERT_TRUE(WaitUntil(5s, [&] {
+  ASSERT_TRUE(test::WaitUntil(5s, [&] {
     const auto shot = sway.Screenshot("WL-1", width, height, error);
     return std::count_if(shot.begin(), shot.end(),
                          [](std::uint32_t p) { return (p & 0xFFFFFFU) != 0; }) > 20;
   })) << error;
   const pid_t saver = Running(sway.Velmira(), "--overlay").front();
   EXPECT_EQ(sway.Run({"/usr/bin/wtype", "-s", "300", "q"}, "wtype.log"), 0);
-  EXPECT_TRUE(WaitUntil(5s, [&] {
+  EXPECT_TRUE(test::WaitUntil(5s, [&] {
     const auto now = Running(sway.Velmira(), "--overlay");
     return std::find(now.begin(), now.end(), saver) == now.end();
   })) << sway.Log();
@@ -523,7 +515,7 @@ TEST(KWinLayerTest, OverlayOnEveryOutputAtTheFractionalScaleAndStartedWhenIdle) 
       kwin.Start({kwin.Velmira(), "--overlay"}, "velmira.log", {"WAYLAND_DEBUG=client"});
   ASSERT_GT(velmira, 0);
   const auto log = [&kwin] { return kwin.ReadLog("velmira.log"); };
-  ASSERT_TRUE(WaitUntil(15s, [&] {
+  ASSERT_TRUE(test::WaitUntil(15s, [&] {
     const auto live = Live(LayerSurfaces(log()));
     return live.size() == 2 && std::all_of(live.begin(), live.end(), [](const TLayerSurface& s) {
              return s.BufferWidth == 2048 && s.Frames >= 3;
@@ -553,8 +545,9 @@ TEST(KWinLayerTest, OverlayOnEveryOutputAtTheFractionalScaleAndStartedWhenIdle) 
                      "swayidle.log"),
             0)
       << kwin.ReadLog("swayidle.log");
-  EXPECT_TRUE(WaitUntil(10s, [&] { return Running(kwin.Velmira(), "--overlay").size() == 1; }))
-      << kwin.ReadLog("swayidle.log");
+  EXPECT_TRUE(test::WaitUntil(10s, [&] {
+    return Running(kwin.Velmira(), "--overlay").size() == 1;
+  })) << kwin.ReadLog("swayidle.log");
   for (const pid_t idle : Running("/usr/bin/swayidle", "--overlay")) ::kill(idle, SIGTERM);
   for (const pid_t saver : Running(kwin.Velmira(), "--overlay")) ::kill(saver, SIGTERM);
 }

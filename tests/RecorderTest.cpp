@@ -67,16 +67,6 @@ std::size_t WidestLine(const std::string& text) {
   return widest;
 }
 
-// Whether `done` came true within `timeout_ms`, asked every millisecond.
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // How the recorder's standard output is given to it.
 struct StandardOutput {
   int fd = -1;  // dup'ed to 1; -1: closed
@@ -581,7 +571,8 @@ TEST(RecorderStandardOutput, StopsAtOnceOnASignalWhileAWriteBlocks) {
     const int pid = StartRecorder({"--frames=1000", "-"}, {pipe.Write()}, err);
     pipe.CloseWrite();
     // Nobody reads: once the pipe is full, the recorder waits in write(2).
-    ASSERT_TRUE(WaitUntil([&] { return BlockedOnOutput(pid); }, 30'000)) << signal;
+    ASSERT_TRUE(test::WaitUntil(std::chrono::seconds{30}, [&] { return BlockedOnOutput(pid); }))
+        << signal;
     ::kill(pid, signal);
     EXPECT_EQ(test::WaitProgram(pid, 10'000), 128 + signal) << signal;
     EXPECT_EQ(Slurp(err), "velmira-record: interrupted\n") << signal;

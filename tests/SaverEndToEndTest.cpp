@@ -46,16 +46,6 @@ const std::string kVelmira = VELMIRA_PATH;
 constexpr int kFieldWidth = 512;
 constexpr int kFieldHeight = 384;
 
-// Calls `done` every 20 ms until it is true or `timeout` has passed; its last answer.
-bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
 std::string Hex(unsigned long id) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%lx", id);
@@ -340,7 +330,7 @@ class SaverTest : public ::testing::Test {
   // does, or the last one taken.
   TShot WaitForField(Window w) {
     TShot shot;
-    WaitUntil(10s, [&] {
+    test::WaitUntil(10s, [&] {
       shot = client_->Shot(w);
       return std::any_of(shot.Pixels.begin(), shot.Pixels.end(), IsLit) &&
              std::all_of(shot.Pixels.begin(), shot.Pixels.end(), IsGrey);
@@ -353,7 +343,7 @@ class SaverTest : public ::testing::Test {
   // lasts fails every one. The last shot, its blocks and what was wrong in it.
   TShot WaitForBlocks(Window w, int scale, int& blocks, std::string& why) {
     TShot shot;
-    WaitUntil(3s, [&] {
+    test::WaitUntil(3s, [&] {
       shot = client_->Shot(w);
       std::ostringstream said;
       blocks = shot.Pixels.empty() ? -1 : ExpectScaledBlocks(shot, scale, said);
@@ -491,7 +481,7 @@ class XScreenSaverTest : public SaverTest {
   // xscreensaver-command with `args`, as soon as the daemon listens.
   bool Command(const std::vector<std::string>& args) {
     const std::string display = "DISPLAY=" + server_->Display();
-    return WaitUntil(10s, [&] {
+    return test::WaitUntil(10s, [&] {
       const std::string log = dir_.Path() + "/command.log";
       const pid_t pid = test::StartProgram(XSCREENSAVER_COMMAND_PATH, args, {display}, log);
       return pid > 0 && test::WaitProgram(pid, 5000) == 0;
@@ -508,7 +498,7 @@ class XScreenSaverTest : public SaverTest {
   Window WaitForHack(std::vector<std::string>* args = nullptr) {
     std::string named;
     std::vector<pid_t> running;
-    WaitUntil(20s, [&] {
+    test::WaitUntil(20s, [&] {
       running = Hacks(&named, args);
       return !running.empty() && !named.empty();
     });
@@ -576,7 +566,7 @@ TEST_F(XScreenSaverTest, RunsTheHackOnItsWindowAtTwiceTheSizeAndEndsItOnAKey) {
   for (int attempt = 0; attempt < 10 && !taken; ++attempt) {
     const std::size_t said = test::ReadText(DaemonLog()).size();
     client_->Key(XK_a);
-    gone = WaitUntil(1s, [&] { return Hacks().empty(); });
+    gone = test::WaitUntil(1s, [&] { return Hacks().empty(); });
     taken = test::ReadText(DaemonLog()).find("ungrabbing keyboard", said) != std::string::npos;
   }
   ASSERT_TRUE(taken) << "the daemon took no key";
@@ -605,7 +595,7 @@ TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShows
   const std::regex blank_after{"blank after: ([0-9]+)"};
   std::smatch found;
   std::string log;
-  WaitUntil(10s, [&] {
+  test::WaitUntil(10s, [&] {
     log = test::ReadText(DaemonLog());
     return std::regex_search(log, found, blank_after);
   });
@@ -633,12 +623,13 @@ TEST_F(XScreenSaverTest, TheDocumentsWholeFileRunsVelmiraAloneAndThePreviewShows
             << XVisualIDFromVisual(DefaultVisual(client_->Get(), 0)) << std::dec << "\n";
   // Closed, it ends its preview.
   ::kill(-settings, SIGTERM);
-  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
+  EXPECT_TRUE(test::WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
 
   ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
   ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
   ASSERT_TRUE(Command({"-deactivate"})) << "xscreensaver-command -deactivate failed";
-  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "velmira outlives the blank";
+  EXPECT_TRUE(test::WaitUntil(10s, [&] { return Hacks().empty(); }))
+      << "velmira outlives the blank";
 }
 
 // docs/screensaver.md for one who opens the settings window first, before any daemon runs (as
@@ -651,7 +642,7 @@ TEST_F(XScreenSaverTest, TheSettingsWindowOpenedFirstLaunchesTheDaemonAsThePageS
   WriteSettings(DocumentBlock("the whole ~/.xscreensaver"));
   StartAsUser({XSCREENSAVER_SETTINGS_PATH}, SettingsLog());
   Window warning = 0;
-  WaitUntil(20s, [&] { return (warning = client_->TopLevelNamed("Warning")) != 0; });
+  test::WaitUntil(20s, [&] { return (warning = client_->TopLevelNamed("Warning")) != 0; });
   ASSERT_NE(warning, 0U) << "the settings window warned of no stopped daemon";
   // GTK puts the buttons at the bottom right: Cancel last, Launch before it.
   const XWindowAttributes a = client_->Attributes(warning);
@@ -664,7 +655,7 @@ TEST_F(XScreenSaverTest, TheSettingsWindowOpenedFirstLaunchesTheDaemonAsThePageS
   EXPECT_NE(test::ReadText(again).find("already running"), std::string::npos)
       << test::ReadText(again);
   ::kill(-groups_.front(), SIGTERM);  // the settings window, closed
-  EXPECT_TRUE(WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
+  EXPECT_TRUE(test::WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
   ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
   ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
 }
@@ -757,7 +748,7 @@ TEST_F(WindowIdTest, ShrinksTheFieldOntoASmallWindowAndFollowsItsNewSize) {
   XSync(client_->Get(), False);
   std::ostringstream why;
   int blocks = -1;
-  WaitUntil(10s, [&] {
+  test::WaitUntil(10s, [&] {
     shot = client_->Shot(w);
     why.str("");
     blocks = ExpectScaledBlocks(shot, 2, why);

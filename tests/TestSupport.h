@@ -2,7 +2,9 @@
 // TestSupport.h: a settable clock, and running a program to read its exit code and output.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,9 @@ std::vector<int> ProcessesWith(const std::string& variable);
 // The system call process `pid` sleeps in, by number (SYS_write, SYS_poll, ...); -1 when it
 // runs, sleeps in none, or cannot be read.
 long SleepingIn(int pid);
+
+// Asks `done` every few milliseconds until it is true or `timeout` has passed; its last answer.
+bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done);
 
 // Waits up to `timeout_ms` until process `pid` holds a file open inside `directory`.
 bool WaitForOpenFileIn(int pid, const std::string& directory, int timeout_ms);
