@@ -41,5 +41,5 @@ line="install-deps.sh: run as root: apt-get update && apt-get install -y --no-in
 run none 1 "$line"
 run 'echo "Sorry, user nobody may not run sudo." >&2; exit 1' 1 "$line"
 run "echo \"\$*\" >>$scratch/sudo.log" 0 \
-  "env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends cmake g++"
+  "env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends cmake g++"
 exit "$failures"
