@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -625,6 +628,8 @@ int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>&
     std::vector<std::string> command = test::CommandFor(program, args);
     std::vector<char*> argv = test::ArgumentVector(command);
     ::execv(argv[0], argv.data());
+    const int why = errno;  // said, so that a failing row shows what stopped it
+    ::dprintf(2, "cannot run %s: %s\n", argv[0], std::strerror(why));
     ::_exit(98);
   }
   ::close(err_fd);
