@@ -614,6 +614,10 @@ constexpr int kCannotBecomeUser = 99;
 // ends with kCannotBecomeUser when it could not become `uid`.
 int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>& args,
           const std::string& err) {
+  // The command is made before the child becomes `uid`: an emulated test learns its own
+  // architecture from its program's file, which `uid` may not read (in a 0700 home).
+  std::vector<std::string> command = test::CommandFor(program, args);
+  std::vector<char*> argv = test::ArgumentVector(command);
   const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -625,8 +629,6 @@ int RunAs(uid_t uid, const std::string& program, const std::vector<std::string>&
         (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
       ::_exit(kCannotBecomeUser);
     }
-    std::vector<std::string> command = test::CommandFor(program, args);
-    std::vector<char*> argv = test::ArgumentVector(command);
     ::execv(argv[0], argv.data());
     const int why = errno;  // said, so that a failing row shows what stopped it
     ::dprintf(2, "cannot run %s: %s\n", argv[0], std::strerror(why));
