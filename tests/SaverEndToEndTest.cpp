@@ -269,8 +269,8 @@ class TClient {
     XSync(display_, False);
   }
 
-  // A mapped top-level window named `name` (WM_NAME), or 0.
-  Window TopLevelNamed(const std::string& name) {
+  // A mapped top-level window whose whole name (WM_NAME) `name` matches, or 0.
+  Window TopLevelNamed(const std::regex& name) {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -280,12 +280,27 @@ class TClient {
     for (unsigned i = 0; i < count && found == 0; ++i) {
       char* title = nullptr;
       if (XFetchName(display_, children[i], &title) != 0 && title != nullptr) {
-        if (title == name && Attributes(children[i]).map_state == IsViewable) found = children[i];
+        if (std::regex_match(title, name) && Attributes(children[i]).map_state == IsViewable) {
+          found = children[i];
+        }
         XFree(title);
       }
     }
     if (children != nullptr) XFree(children);
     return found;
+  }
+
+  // Asks the client of `w` to close it, as a window manager's close button does.
+  void Close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XSync(display_, False);
   }
 
  private:
@@ -642,7 +657,8 @@ TEST_F(XScreenSaverTest, TheSettingsWindowOpenedFirstLaunchesTheDaemonAsThePageS
   WriteSettings(DocumentBlock("the whole ~/.xscreensaver"));
   StartAsUser({XSCREENSAVER_SETTINGS_PATH}, SettingsLog());
   Window warning = 0;
-  test::WaitUntil(20s, [&] { return (warning = client_->TopLevelNamed("Warning")) != 0; });
+  test::WaitUntil(20s,
+                  [&] { return (warning = client_->TopLevelNamed(std::regex("Warning"))) != 0; });
   ASSERT_NE(warning, 0U) << "the settings window warned of no stopped daemon";
   // GTK puts the buttons at the bottom right: Cancel last, Launch before it.
   const XWindowAttributes a = client_->Attributes(warning);
@@ -654,7 +670,12 @@ TEST_F(XScreenSaverTest, TheSettingsWindowOpenedFirstLaunchesTheDaemonAsThePageS
   EXPECT_EQ(test::WaitProgram(groups_.back(), 10'000), 1);
   EXPECT_NE(test::ReadText(again).find("already running"), std::string::npos)
       << test::ReadText(again);
-  ::kill(-groups_.front(), SIGTERM);  // the settings window, closed
+  // The settings window, closed by its user. Not by a signal to its process group: the daemon
+  // it launched may be in that group, its move to a group of its own having come too late.
+  const Window settings = client_->TopLevelNamed(std::regex("XScreenSaver: .* Settings"));
+  ASSERT_NE(settings, 0U) << "no settings window";
+  client_->Close(settings);
+  EXPECT_EQ(test::WaitProgram(groups_.front(), 10'000), 0) << "the settings window, closed";
   EXPECT_TRUE(test::WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
   ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";
   ASSERT_NO_FATAL_FAILURE(ExpectTheDaemonRunsVelmiraTwiceItsSize());
