@@ -14,11 +14,11 @@ bool Same(const TRect& a, const TRect& b) {
 TEST(DamageTiles, BoundsThePixelsOfEachTileItTouched) {
   constexpr int t = TDamageTiles::kTileSize;
   TDamageTiles tiles{512, 384};
-  tiles.Add({3, 4});
-  tiles.Add({t - 1, 1});
-  tiles.Add({3, 4});
-  tiles.Add({t, 0});      // the next tile to the right
-  tiles.Add({511, 383});  // the last pixel, in the last tile
+  tiles.Add(3, 4);
+  tiles.Add(t - 1, 1);
+  tiles.Add(3, 4);
+  tiles.Add(t, 0);      // the next tile to the right
+  tiles.Add(511, 383);  // the last pixel, in the last tile
   const auto rects = tiles.Rects();
   ASSERT_EQ(rects.size(), 3U);
   EXPECT_TRUE(Same(rects[0], {3, 1, t, 5}));
@@ -27,7 +27,7 @@ TEST(DamageTiles, BoundsThePixelsOfEachTileItTouched) {
 
   tiles.Clear();
   EXPECT_TRUE(tiles.Rects().empty());
-  tiles.Add({10, 10});
+  tiles.Add(10, 10);
   ASSERT_EQ(tiles.Rects().size(), 1U);
   EXPECT_TRUE(Same(tiles.Rects()[0], {10, 10, 11, 11}));
   EXPECT_EQ(tiles.Capacity(), static_cast<std::size_t>((512 / t) * (384 / t)));

@@ -70,6 +70,43 @@ TEST(WindowPicture, WritesOnlyTheDevicePixelsOfTheDamageAndBoxesThemWhereTheyLan
   }
 }
 
+TEST(WindowPicture, ShowsTheImageOnTopWhereAChangedPixelLiesUnderAnother) {
+  // Two 6 × 6 images, the second over the first's right half; each changes a pixel under the
+  // overlap and one beside it.
+  constexpr TPixelPacking packing{0xFF0000, 0xFF00, 0xFF};
+  for (const int scale : {1, 2}) {
+    TForm form;
+    form.ClientWidth = 12;
+    form.ClientHeight = 8;
+    TImage under{form};
+    under.SetBounds(0, 0, 6, 6);
+    TImage over{form};
+    over.SetBounds(3, 0, 6, 6);
+    under.Canvas().FillRect({0, 0, 6, 6});
+    over.Canvas().FillRect({0, 0, 6, 6});
+    TFrameDamage damage;
+    damage.Take(form, true);
+    const int width = 12 * scale;
+    TWindowPicture picture{form,     TPictureLayout::Window({scale, 1}), width, 8 * scale, packing,
+                           clBtnFace};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * 8 * scale));
+    picture.PaintAll(pixels.data(), width);
+    under.Canvas().SetPixel(4, 2, Grey(7));  // under the second image: hidden
+    under.Canvas().SetPixel(1, 2, Grey(8));
+    over.Canvas().SetPixel(1, 3, Grey(9));  // client (4, 3)
+    over.Canvas().SetPixel(5, 3, Grey(6));  // client (8, 3)
+    damage.Take(form, false);
+    picture.Update(damage, pixels.data(), width);
+    const auto at = [&](int x, int y) {
+      return pixels[static_cast<std::size_t>((y * width + x) * scale)];
+    };
+    EXPECT_EQ(at(4, 2), 0U) << "scale " << scale;
+    EXPECT_EQ(at(1, 2), 0x080808U);
+    EXPECT_EQ(at(4, 3), 0x090909U);
+    EXPECT_EQ(at(8, 3), 0x060606U);
+  }
+}
+
 // The 529 × 401 window with its 512 × 384 field at (8, 8), a picture of it and the picture's
 // pixels, rows `stride` apart.
 class ScaledWindowTest : public ::testing::Test {

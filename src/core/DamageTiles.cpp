@@ -14,10 +14,10 @@ TDamageTiles::TDamageTiles(int width, int height)
   rects_.reserve(boxes_.size());
 }
 
-void TDamageTiles::Add(TPixelPos p) {
-  const int column = std::clamp(p.X / kTileSize, 0, columns_ - 1);
-  const int row = std::clamp(p.Y / kTileSize, 0, rows_ - 1);
-  Merge(row * columns_ + column, {p.X, p.Y, p.X + 1, p.Y + 1});
+void TDamageTiles::Add(int x, int y) {
+  const int column = std::clamp(x / kTileSize, 0, columns_ - 1);
+  const int row = std::clamp(y / kTileSize, 0, rows_ - 1);
+  Merge(row * columns_ + column, {x, y, x + 1, y + 1});
 }
 
 void TDamageTiles::Merge(int tile, TRect part) {

@@ -19,7 +19,8 @@ class TDamageTiles {
 
   TDamageTiles(int width, int height);
 
-  void Add(TPixelPos p);
+  // Pixel (x, y).
+  void Add(int x, int y);
   // Every pixel of `rect` (Right and Bottom exclusive), in each tile it overlaps.
   void AddRect(TRect rect);
   // The bounding boxes of the damage in each tile touched since the last Clear, in pixels.

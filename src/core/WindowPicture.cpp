@@ -140,6 +140,19 @@ std::optional<TPixelPos> TWindowPicture::ClientPoint(int device_x, int device_y)
   return TPixelPos{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
 }
 
+bool TWindowPicture::Uncovered(std::size_t image) const {
+  if (layout_.Kind == TPictureLayout::TKind::Field) return image == layout_.FieldImage;
+  const auto images = form_.Images();
+  const TImage& under = *images[image];
+  return std::none_of(images.begin() + static_cast<std::ptrdiff_t>(image) + 1, images.end(),
+                      [&under](const TImage* over) {
+                        return over->Left < under.Left + under.Width &&
+                               under.Left < over->Left + over->Width &&
+                               over->Top < under.Top + under.Height &&
+                               under.Top < over->Top + over->Height;
+                      });
+}
+
 TColor TWindowPicture::SourcePixel(int x, int y) const {
   if (layout_.Kind == TPictureLayout::TKind::Field) {
     const TBitmap* picture = field_ != nullptr ? field_->Picture() : nullptr;
@@ -301,6 +314,53 @@ void TWindowPicture::PaintAll(std::uint32_t* pixels, std::ptrdiff_t stride) cons
   Refresh({0, 0, width_, height_}, pixels, stride);
 }
 
+namespace {
+// `r` cut to `bounds`.
+TRect Clipped(TRect r, TRect bounds) {
+  return {std::max(r.Left, bounds.Left), std::max(r.Top, bounds.Top),
+          std::min(r.Right, bounds.Right), std::min(r.Bottom, bounds.Bottom)};
+}
+}  // namespace
+
+void TWindowPicture::UpdateEnlarged(int x, int y, TColor now, TRect placed, std::uint32_t* pixels,
+                                    std::ptrdiff_t stride) {
+  const TRect cover = Clipped({columns_.Start[At(x)], rows_.Start[At(y)], columns_.Start[At(x) + 1],
+                               rows_.Start[At(y) + 1]},
+                              placed);
+  if (cover.Left >= cover.Right || cover.Top >= cover.Bottom) return;  // cut off
+  const std::uint32_t colour = packing_.Pack(now);
+  if (cover.Right - cover.Left == 1 && cover.Bottom - cover.Top == 1) {
+    // One device pixel, as at scale 1.
+    pixels[cover.Top * stride + cover.Left] = colour;
+    tiles_.Add(cover.Left, cover.Top);
+    return;
+  }
+  for (int dy = cover.Top; dy < cover.Bottom; ++dy) {
+    std::fill(pixels + dy * stride + cover.Left, pixels + dy * stride + cover.Right, colour);
+  }
+  tiles_.AddRect(cover);
+}
+
+void TWindowPicture::UpdateShrunk(int x, int y, TColor now, TRect placed, std::uint32_t* pixels,
+                                  std::ptrdiff_t stride) {
+  TColor& was = summed_[At(y) * At(columns_.Source) + At(x)];
+  if (now == was) return;  // listed twice, or changed and changed back
+  AddToSums(x, y, was, now);
+  was = now;
+  const int column = columns_.Cover[At(x)];
+  const int row = rows_.Cover[At(y)];
+  const TRect cover = Clipped({columns_.Offset + column, rows_.Offset + row,
+                               columns_.Offset + column + (columns_.Far[At(x)] > 0 ? 2 : 1),
+                               rows_.Offset + row + (rows_.Far[At(y)] > 0 ? 2 : 1)},
+                              placed);
+  for (int dy = cover.Top; dy < cover.Bottom; ++dy) {
+    for (int dx = cover.Left; dx < cover.Right; ++dx) {
+      pixels[dy * stride + dx] = PackedMean(dx - columns_.Offset, dy - rows_.Offset);
+    }
+  }
+  tiles_.AddRect(cover);
+}
+
 std::span<const TRect> TWindowPicture::Update(const TFrameDamage& damage, std::uint32_t* pixels,
                                               std::ptrdiff_t stride) {
   boxes_.clear();
@@ -314,46 +374,26 @@ std::span<const TRect> TWindowPicture::Update(const TFrameDamage& damage, std::u
   const bool field = layout_.Kind == TPictureLayout::TKind::Field;
   const auto images = form_.Images();
   const TRect placed = Placement();
-  const auto clip = [&placed](TRect r) {
-    return TRect{std::max(r.Left, placed.Left), std::max(r.Top, placed.Top),
-                 std::min(r.Right, placed.Right), std::min(r.Bottom, placed.Bottom)};
-  };
   for (std::size_t i = 0; i < images.size(); ++i) {
     if (field && i != layout_.FieldImage) continue;
     const TImage* image = images[i];
     const int left = field ? 0 : image->Left;
     const int top = field ? 0 : image->Top;
+    // An image no later one overlaps shows its own pixels wherever it lies: they are read
+    // straight from its bitmap, with no search for the image on top.
+    const TBitmap* own = Uncovered(i) ? image->Picture() : nullptr;
     for (const TPixelPos p : damage.Pixels(i)) {
       const int x = left + p.X;
       const int y = top + p.Y;
       if (x < 0 || y < 0 || x >= columns_.Source || y >= rows_.Source) continue;
-      const TColor now = SourcePixel(x, y);
-      TRect cover;
+      const bool inside = own != nullptr && p.X < own->Width() && p.Y < own->Height() &&
+                          (field || (p.X < image->Width && p.Y < image->Height));
+      const TColor now = inside ? own->Pixel(p.X, p.Y) : SourcePixel(x, y);
       if (Shrinks()) {
-        TColor& was = summed_[At(y) * At(columns_.Source) + At(x)];
-        if (now == was) continue;  // listed twice, or changed and changed back
-        AddToSums(x, y, was, now);
-        was = now;
-        const int column = columns_.Cover[At(x)];
-        const int row = rows_.Cover[At(y)];
-        cover = clip({columns_.Offset + column, rows_.Offset + row,
-                      columns_.Offset + column + (columns_.Far[At(x)] > 0 ? 2 : 1),
-                      rows_.Offset + row + (rows_.Far[At(y)] > 0 ? 2 : 1)});
-        for (int dy = cover.Top; dy < cover.Bottom; ++dy) {
-          for (int dx = cover.Left; dx < cover.Right; ++dx) {
-            pixels[dy * stride + dx] = PackedMean(dx - columns_.Offset, dy - rows_.Offset);
-          }
-        }
+        UpdateShrunk(x, y, now, placed, pixels, stride);
       } else {
-        cover = clip({columns_.Start[At(x)], rows_.Start[At(y)], columns_.Start[At(x) + 1],
-                      rows_.Start[At(y) + 1]});
-        if (cover.Left >= cover.Right || cover.Top >= cover.Bottom) continue;  // cut off
-        const std::uint32_t colour = packing_.Pack(now);
-        for (int dy = cover.Top; dy < cover.Bottom; ++dy) {
-          std::fill(pixels + dy * stride + cover.Left, pixels + dy * stride + cover.Right, colour);
-        }
+        UpdateEnlarged(x, y, now, placed, pixels, stride);
       }
-      tiles_.AddRect(cover);
     }
   }
   for (const TRect r : tiles_.Rects()) boxes_.push_back(r);

@@ -110,6 +110,9 @@ class TWindowPicture {
   static TAxis Enlarged(int source, TScale scale, int offset, int picture);
   static TAxis Shrunk(int source, int device, int offset, int picture);
   bool Shrinks() const { return columns_.Shrunk; }
+  // Whether no image after `image` in the form's order overlaps it (for a field alone: whether
+  // it is the field's image), so that its pixels are the source's wherever it lies.
+  bool Uncovered(std::size_t image) const;
   // The colour the source shows at (x, y): a client-area pixel, or a pixel of the field.
   TColor SourcePixel(int x, int y) const;
   // Row y of the source, columns first to last (not included), into the same places of row_.
@@ -120,6 +123,12 @@ class TWindowPicture {
   void AddToSums(int x, int y, TColor was, TColor now) const;
   std::uint32_t PackedMean(int column, int row) const;
   void PaintBox(TRect box, std::uint32_t* pixels, std::ptrdiff_t stride) const;
+  // Source pixel (x, y), now `now`, brought into the device pixels it covers inside `placed`,
+  // and their box into the frame's tiles.
+  void UpdateEnlarged(int x, int y, TColor now, TRect placed, std::uint32_t* pixels,
+                      std::ptrdiff_t stride);
+  void UpdateShrunk(int x, int y, TColor now, TRect placed, std::uint32_t* pixels,
+                    std::ptrdiff_t stride);
 
   const TForm& form_;
   TPictureLayout layout_;
