@@ -104,21 +104,7 @@ std::vector<std::string> CompositorServer::Environment() const {
 
 int CompositorServer::Start(std::vector<std::string> command, const std::vector<std::string>& env,
                             const std::string& log) const {
-  std::vector<std::string> args;
-  if (as_nobody_) {
-    args = {"--reuid=nobody",
-            "--regid=nogroup",
-            "--clear-groups",
-            "--pdeathsig",
-            "TERM",
-            "/usr/bin/env",
-            "-i"};
-  } else {
-    args = {"-i"};
-  }
-  args.insert(args.end(), env.begin(), env.end());
-  args.insert(args.end(), command.begin(), command.end());
-  return StartProgram(as_nobody_ ? "/usr/bin/setpriv" : "/usr/bin/env", args, {}, log);
+  return StartInEnvironment(command, env, log, as_nobody_);
 }
 
 bool CompositorServer::WaitForSocket() {

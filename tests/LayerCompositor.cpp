@@ -122,23 +122,9 @@ std::vector<std::string> LayerCompositor::BaseEnvironment(const std::string& run
 
 pid_t LayerCompositor::StartIn(const std::string& runtime, const std::vector<std::string>& command,
                                const std::string& log, const std::vector<std::string>& env) const {
-  std::vector<std::string> args;
-  if (as_nobody_) {
-    args = {"--reuid=nobody",
-            "--regid=nogroup",
-            "--clear-groups",
-            "--pdeathsig",
-            "TERM",
-            "/usr/bin/env",
-            "-i"};
-  } else {
-    args = {"-i"};
-  }
-  const std::vector<std::string> base = BaseEnvironment(runtime);
-  args.insert(args.end(), base.begin(), base.end());
-  args.insert(args.end(), env.begin(), env.end());
-  args.insert(args.end(), command.begin(), command.end());
-  return StartProgram(as_nobody_ ? "/usr/bin/setpriv" : "/usr/bin/env", args, {}, log);
+  std::vector<std::string> whole = BaseEnvironment(runtime);
+  whole.insert(whole.end(), env.begin(), env.end());
+  return StartInEnvironment(command, whole, log, as_nobody_);
 }
 
 pid_t LayerCompositor::Start(const std::vector<std::string>& command, const std::string& log,

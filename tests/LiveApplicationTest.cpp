@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Environment.h"
 #include "LiveApplication.h"
 
 namespace velmira {
@@ -16,14 +17,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Sets an environment variable, or with null removes it.
-void SetVariable(const char* name, const char* value) {
-#ifdef _WIN32
-  ASSERT_EQ(_putenv_s(name, value != nullptr ? value : ""), 0);  // empty removes it there
-#else
-  ASSERT_EQ(value != nullptr ? setenv(name, value, 1) : unsetenv(name), 0);
-#endif
-}
+using test::SetVariable;
 
 // A clock that moves on by a millisecond each time it is read, so that a busy wait on it ends.
 TClockTime g_now;

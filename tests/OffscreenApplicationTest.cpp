@@ -7,19 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "Environment.h"
 #include "OffscreenApplication.h"
 
 namespace velmira {
 namespace {
 
-// Sets an environment variable, or with null removes it.
-void SetVariable(const char* name, const char* value) {
-#ifdef _WIN32
-  ASSERT_EQ(_putenv_s(name, value != nullptr ? value : ""), 0);  // empty removes it there
-#else
-  ASSERT_EQ(value != nullptr ? setenv(name, value, 1) : unsetenv(name), 0);
-#endif
-}
+using test::SetVariable;
 
 TEST(OffscreenApplication, FiresBothTimersOnTheirSchedule) {
   TOffscreenApplication app{0};

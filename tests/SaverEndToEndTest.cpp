@@ -290,19 +290,6 @@ class TClient {
     return found;
   }
 
-  // Asks the client of `w` to close it, as a window manager's close button does.
-  void Close(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, w, False, NoEventMask, &e);
-    XSync(display_, False);
-  }
-
  private:
   ::Display* display_;
 };
@@ -674,7 +661,7 @@ TEST_F(XScreenSaverTest, TheSettingsWindowOpenedFirstLaunchesTheDaemonAsThePageS
   // it launched may be in that group, its move to a group of its own having come too late.
   const Window settings = client_->TopLevelNamed(std::regex("XScreenSaver: .* Settings"));
   ASSERT_NE(settings, 0U) << "no settings window";
-  client_->Close(settings);
+  test::XObserver{server_->Display()}.RequestClose(settings);
   EXPECT_EQ(test::WaitProgram(groups_.front(), 10'000), 0) << "the settings window, closed";
   EXPECT_TRUE(test::WaitUntil(10s, [&] { return Hacks().empty(); })) << "the preview outlives it";
   ASSERT_TRUE(Command({"-activate"})) << "xscreensaver-command -activate failed";

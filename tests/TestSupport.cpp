@@ -130,6 +130,25 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   return pid;
 }
 
+int StartInEnvironment(const std::vector<std::string>& command, const std::vector<std::string>& env,
+                       const std::string& log, bool as_nobody) {
+  std::vector<std::string> args;
+  if (as_nobody) {
+    args = {"--reuid=nobody",
+            "--regid=nogroup",
+            "--clear-groups",
+            "--pdeathsig",
+            "TERM",
+            "/usr/bin/env",
+            "-i"};
+  } else {
+    args = {"-i"};
+  }
+  args.insert(args.end(), env.begin(), env.end());
+  args.insert(args.end(), command.begin(), command.end());
+  return StartProgram(as_nobody ? "/usr/bin/setpriv" : "/usr/bin/env", args, {}, log);
+}
+
 std::vector<int> ProcessesWith(const std::string& variable) {
   std::vector<int> found;
   const std::string wanted = variable + '\0';

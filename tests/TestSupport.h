@@ -43,6 +43,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 // this process's environment; its output goes to `log`. Returns its pid, or -1.
 int StartProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& env, const std::string& log);
+// Starts `command` in the background with `env` ("NAME=value") as its whole environment, as
+// the user nobody (and ended with this process) when `as_nobody`; its output goes to `log`.
+// Returns its pid, or -1.
+int StartInEnvironment(const std::vector<std::string>& command, const std::vector<std::string>& env,
+                       const std::string& log, bool as_nobody);
 // Waits up to `timeout_ms` for `pid` to end: its exit code, 128 + signal, or -1 if still running
 // (it is then killed).
 int WaitProgram(int pid, int timeout_ms);

@@ -22,7 +22,8 @@ function(velmira_node_test name)
   # the exit code is the tests'.
   target_link_options(${name} PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
     -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX Web.)
+  # Each test is a run of node of its own, which takes a second or so to start.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX Web. PROPERTIES TIMEOUT 30)
 endfunction()
 
 velmira_node_test(core_tests T3DEngineTest.cpp RunTimeTest.cpp ComponentsTest.cpp
