@@ -564,39 +564,8 @@ TEST_P(ScreenTest, DrawsMovingStarsInsideTheMarginInTheNearestColours) {
   std::this_thread::sleep_for(300ms);
   const auto second = observer_->Capture(w, width, height);
   test::WriteRgbPng(dir_.Path() + "/window.png", second, width, height);
-  ASSERT_EQ(width, 529);
-  ASSERT_EQ(height, 401);
-  int lit = 0;
-  int moved = 0;
-  int not_grey = 0;
-  int margin_wrong = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                     static_cast<std::size_t>(x);
-      const std::uint32_t p = second[i];
-      if (x < 8 || x >= 8 + 512 || y < 8 || y >= 8 + 384) {
-        margin_wrong += p != GetParam().Margin ? 1 : 0;
-        continue;
-      }
-      const std::array<int, 3> channels = {static_cast<int>(p >> 16U),
-                                           static_cast<int>((p >> 8U) & 0xFFU),
-                                           static_cast<int>(p & 0xFFU)};
-      // A grey's channels apart by at most a step of five bits.
-      not_grey += *std::max_element(channels.begin(), channels.end()) -
-                              *std::min_element(channels.begin(), channels.end()) >
-                          8
-                      ? 1
-                      : 0;
-      lit += p != 0 ? 1 : 0;
-      moved += p != first[i] ? 1 : 0;
-    }
-  }
-  EXPECT_EQ(margin_wrong, 0);
-  EXPECT_EQ(not_grey, 0);
-  EXPECT_GE(lit, 60);
-  EXPECT_LE(lit, 100);
-  EXPECT_GE(moved, 60);
+  // A grey's channels apart by at most a step of five bits.
+  test::ExpectMovingGreyStarsInsideTheMargin(first, second, width, height, GetParam().Margin, 8);
   observer_->RequestClose(w);
   EXPECT_EQ(Finish(), 0);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -57,7 +58,7 @@ void ExpectMovingGreyStarsInsideTheMargin(XObserver& observer, unsigned long win
 
 void ExpectMovingGreyStarsInsideTheMargin(const std::vector<std::uint32_t>& first,
                                           const std::vector<std::uint32_t>& second, int width,
-                                          int height, std::uint32_t margin) {
+                                          int height, std::uint32_t margin, int grey_spread) {
   ASSERT_EQ(width, 529);
   ASSERT_EQ(height, 401);
   ASSERT_EQ(first.size(), second.size());
@@ -76,7 +77,10 @@ void ExpectMovingGreyStarsInsideTheMargin(const std::vector<std::uint32_t>& firs
         margin_wrong += p != margin ? 1 : 0;
         continue;
       }
-      not_grey += ((p >> 16U) != (p & 0xFFU) || ((p >> 8U) & 0xFFU) != (p & 0xFFU)) ? 1 : 0;
+      const int red = static_cast<int>(p >> 16U);
+      const int green = static_cast<int>((p >> 8U) & 0xFFU);
+      const int blue = static_cast<int>(p & 0xFFU);
+      not_grey += std::max({red, green, blue}) - std::min({red, green, blue}) > grey_spread ? 1 : 0;
       lit += p != 0 ? 1 : 0;
       moved += p != first[i] ? 1 : 0;
     }

@@ -34,10 +34,12 @@ void ExpectAFixedClientArea(XObserver& observer, unsigned long window, long icon
 void ExpectMovingGreyStarsInsideTheMargin(XObserver& observer, unsigned long window,
                                           std::uint32_t margin, const std::string& png);
 
-// The same, for two pictures of the client area (0xRRGGBB, row by row) taken 300 ms apart.
+// The same, for two pictures of the client area (0xRRGGBB, row by row) taken 300 ms apart. A
+// grey's channels may lie up to `grey_spread` apart, as on a visual of fewer bits than eight a
+// channel.
 void ExpectMovingGreyStarsInsideTheMargin(const std::vector<std::uint32_t>& first,
                                           const std::vector<std::uint32_t>& second, int width,
-                                          int height, std::uint32_t margin);
+                                          int height, std::uint32_t margin, int grey_spread = 0);
 
 // After some seconds, the rate title says about 20 frames a second, with `separator`.
 void ExpectTheRateNearTwenty(XObserver& observer, unsigned long window,

@@ -6,6 +6,23 @@
 
 namespace velmira {
 
+namespace {
+// Calls `visit` with the box of device pixels, at `scale`, of each pixel `damage` lists.
+template <class TVisit>
+void ForEachChangedBox(const TForm& form, TScale scale, const TFrameDamage& damage, TVisit visit) {
+  const auto images = form.Images();
+  for (std::size_t image = 0; image < images.size(); ++image) {
+    const int left = images[image]->Left;
+    const int top = images[image]->Top;
+    for (const TPixelPos p : damage.Pixels(image)) {
+      const int x = left + p.X;
+      const int y = top + p.Y;
+      visit(TRect{scale.Device(x), scale.Device(y), scale.Device(x + 1), scale.Device(y + 1)});
+    }
+  }
+}
+}  // namespace
+
 TBufferRing::TBufferRing(int width, int height)
     : width_(width), height_(height), held_{std::max(width, 1), std::max(height, 1)} {
   for (TBuffer& b : buffers_) {
@@ -46,22 +63,13 @@ void TBufferRing::Miss(TBuffer& buffer, TRect box) {
 
 void TBufferRing::MissedByOthers(const TBuffer* drawn, const TForm& form, TScale scale,
                                  const TFrameDamage& damage) {
-  const auto images = form.Images();
   for (TBuffer& other : buffers_) {
     if (&other == drawn || !other.Drawn) continue;
     if (damage.Everything()) {
       other.Drawn = false;
       continue;
     }
-    for (std::size_t image = 0; image < images.size(); ++image) {
-      const int left = images[image]->Left;
-      const int top = images[image]->Top;
-      for (const TPixelPos p : damage.Pixels(image)) {
-        const int x = left + p.X;
-        const int y = top + p.Y;
-        Miss(other, {scale.Device(x), scale.Device(y), scale.Device(x + 1), scale.Device(y + 1)});
-      }
-    }
+    ForEachChangedBox(form, scale, damage, [&other](TRect box) { Miss(other, box); });
   }
 }
 
@@ -81,16 +89,7 @@ void TBufferRing::Hold(const TForm& form, const TPictureLayout& layout,
     return;
   }
   MissedByOthers(nullptr, form, scale, damage);
-  const auto images = form.Images();
-  for (std::size_t image = 0; image < images.size(); ++image) {
-    const int left = images[image]->Left;
-    const int top = images[image]->Top;
-    for (const TPixelPos p : damage.Pixels(image)) {
-      const int x = left + p.X;
-      const int y = top + p.Y;
-      held_.AddRect({scale.Device(x), scale.Device(y), scale.Device(x + 1), scale.Device(y + 1)});
-    }
-  }
+  ForEachChangedBox(form, scale, damage, [this](TRect box) { held_.AddRect(box); });
 }
 
 std::span<const TRect> TBufferRing::Draw(std::size_t i, const TForm& form, TWindowPicture& picture,
