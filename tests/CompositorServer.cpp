@@ -102,8 +102,8 @@ std::vector<std::string> CompositorServer::Environment() const {
           "WLR_BACKENDS=headless",       "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
 }
 
-int CompositorServer::Start(std::vector<std::string> command, const std::vector<std::string>& env,
-                            const std::string& log) const {
+int CompositorServer::Start(const std::vector<std::string>& command,
+                            const std::vector<std::string>& env, const std::string& log) const {
   return StartInEnvironment(command, env, log, as_nobody_);
 }
 

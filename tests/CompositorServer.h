@@ -53,7 +53,7 @@ class CompositorServer {
 
  private:
   // `command` as the compositor's user, in an environment of `env` alone.
-  int Start(std::vector<std::string> command, const std::vector<std::string>& env,
+  int Start(const std::vector<std::string>& command, const std::vector<std::string>& env,
             const std::string& log) const;
   std::vector<std::string> Environment() const;
   bool WaitForSocket();

@@ -98,7 +98,7 @@ TEST(WindowPicture, ShowsTheImageOnTopWhereAChangedPixelLiesUnderAnother) {
     damage.Take(form, false);
     picture.Update(damage, pixels.data(), width);
     const auto at = [&](int x, int y) {
-      return pixels[static_cast<std::size_t>((y * width + x) * scale)];
+      return pixels[static_cast<std::size_t>(y * width + x) * static_cast<std::size_t>(scale)];
     };
     EXPECT_EQ(at(4, 2), 0U) << "scale " << scale;
     EXPECT_EQ(at(1, 2), 0x080808U);

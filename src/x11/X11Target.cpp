@@ -78,7 +78,7 @@ std::array<TGiven, N> Allocated(xcb_connection_t* c, xcb_colormap_t colormap,
 // level its map gave.
 TGreyCells ChannelByChannel(xcb_connection_t* c, xcb_colormap_t colormap,
                             const xcb_visualtype_t& visual, const std::array<int, 256>& order) {
-  std::array<std::array<std::uint16_t, 3>, 3 * 256> colours{};
+  std::array<std::array<std::uint16_t, 3>, std::size_t{3} * 256> colours{};
   for (std::size_t i = 0; i < order.size(); ++i) {
     for (std::size_t channel = 0; channel < 3; ++channel) {
       colours[i * 3 + channel][channel] = static_cast<std::uint16_t>(order[i] * 257);
