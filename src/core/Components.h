@@ -63,6 +63,13 @@ class TBitmap {
   void Fill(TRect rect, TColor colour);
   // Pixels outside the bitmap are ignored.
   void SetPixel(int x, int y, TColor colour);
+  // Starts fetching pixel (x, y) for a write soon after, so that scattered writes wait for
+  // memory together; outside the bitmap it does nothing.
+  void Prefetch(int x, int y) const {
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) {
+      __builtin_prefetch(&pixels_[Index(x, y)], 1);
+    }
+  }
 
   // The most changed pixels the bitmap lists; past that it counts as wholly changed.
   static constexpr std::size_t kDamageCapacity = 4096;
@@ -110,6 +117,7 @@ class TCanvas {
   int Height() const { return bitmap_.Height(); }
   void FillRect(TRect rect) { bitmap_.Fill(rect, BrushColor); }
   void SetPixel(int x, int y, TColor colour) { bitmap_.SetPixel(x, y, colour); }
+  void Prefetch(int x, int y) const { bitmap_.Prefetch(x, y); }
 
  private:
   TBitmap& bitmap_;

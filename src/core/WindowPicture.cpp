@@ -361,6 +361,16 @@ void TWindowPicture::UpdateShrunk(int x, int y, TColor now, TRect placed, std::u
   tiles_.AddRect(cover);
 }
 
+void TWindowPicture::Prefetch(std::span<const TPixelPos> changed, int left, int top,
+                              const std::uint32_t* pixels, std::ptrdiff_t stride) const {
+  for (const TPixelPos p : changed) {
+    const int x = left + p.X;
+    const int y = top + p.Y;
+    if (x < 0 || y < 0 || x >= columns_.Source || y >= rows_.Source) continue;
+    __builtin_prefetch(pixels + rows_.Start[At(y)] * stride + columns_.Start[At(x)], 1);
+  }
+}
+
 std::span<const TRect> TWindowPicture::Update(const TFrameDamage& damage, std::uint32_t* pixels,
                                               std::ptrdiff_t stride) {
   boxes_.clear();
@@ -382,6 +392,7 @@ std::span<const TRect> TWindowPicture::Update(const TFrameDamage& damage, std::u
     // An image no later one overlaps shows its own pixels wherever it lies: they are read
     // straight from its bitmap, with no search for the image on top.
     const TBitmap* own = Uncovered(i) ? image->Picture() : nullptr;
+    if (!Shrinks()) Prefetch(damage.Pixels(i), left, top, pixels, stride);
     for (const TPixelPos p : damage.Pixels(i)) {
       const int x = left + p.X;
       const int y = top + p.Y;
