@@ -63,11 +63,13 @@ class TBitmap {
   void Fill(TRect rect, TColor colour);
   // Pixels outside the bitmap are ignored.
   void SetPixel(int x, int y, TColor colour);
-  // Starts fetching pixel (x, y) for a write soon after, so that scattered writes wait for
-  // memory together; outside the bitmap it does nothing.
+  // Reads pixel (x, y) into the cache ahead of a write, so that scattered writes wait for
+  // memory together: a run of these reads keeps many misses in flight at once. A real read,
+  // not a prefetch hint, which processors may drop when the page's address is not at hand.
+  // Outside the bitmap it does nothing.
   void Prefetch(int x, int y) const {
     if (x >= 0 && y >= 0 && x < width_ && y < height_) {
-      __builtin_prefetch(&pixels_[Index(x, y)], 1);
+      static_cast<void>(*static_cast<const volatile TColor*>(&pixels_[Index(x, y)]));
     }
   }
 

@@ -106,8 +106,8 @@ void TMainForm::RenderFrame() {
   const double cy = hh - 1;
   const auto& fades = Fades();
   // Every star's pixel first, then the pixels in the same order: the writes, which mostly miss
-  // the cache after the sleep between frames, then go out together instead of one per star,
-  // and each pixel is fetched as soon as it is known, while the next stars are worked out.
+  // the cache after the sleep between frames, are all fetched first and then made, so they wait
+  // for memory together instead of once per star.
   std::array<TStarPixel, StarCount> pixels{};
   for (std::size_t i = 0; i < Stars.size(); ++i) {
     const TStarPoint star = Stars[i];
@@ -126,9 +126,9 @@ void TMainForm::RenderFrame() {
     const auto grey = static_cast<std::uint32_t>(Trunc(255.0 * f));
     const auto y = static_cast<int>(Trunc(Approach(ny, cy, f)));
     const auto x = static_cast<int>(Trunc(Approach(nx, cx, f)));
-    canvas.Prefetch(x, y);
     pixels[i] = {x, y, Grey(grey)};
   }
+  for (const TStarPixel& p : pixels) canvas.Prefetch(p.X, p.Y);
   for (const TStarPixel& p : pixels) canvas.SetPixel(p.X, p.Y, p.Colour);
 
   Phase += 0.01;

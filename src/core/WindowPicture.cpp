@@ -367,7 +367,9 @@ void TWindowPicture::Prefetch(std::span<const TPixelPos> changed, int left, int 
     const int x = left + p.X;
     const int y = top + p.Y;
     if (x < 0 || y < 0 || x >= columns_.Source || y >= rows_.Source) continue;
-    __builtin_prefetch(pixels + rows_.Start[At(y)] * stride + columns_.Start[At(x)], 1);
+    // A read, as the bitmap's Prefetch: a hint could be dropped.
+    static_cast<void>(*static_cast<const volatile std::uint32_t*>(
+        pixels + rows_.Start[At(y)] * stride + columns_.Start[At(x)]));
   }
 }
 
