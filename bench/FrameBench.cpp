@@ -40,14 +40,15 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrame);
 
-// Writes to 64 MiB of its own, twice the machine's last-level cache and far beyond what the
+// Reads 64 MiB of its own, twice the machine's last-level cache and far beyond what the
 // address translation caches map, so that whatever a frame touched has to come back from memory,
 // as after the 50 ms a live program sleeps between frames.
 class TCacheFlusher {
  public:
   void Flush() {
-    for (std::size_t i = 0; i < junk_.size(); i += 64) ++junk_[i];
-    benchmark::DoNotOptimize(junk_.data());
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < junk_.size(); i += 64) sum += junk_[i];
+    benchmark::DoNotOptimize(sum);
   }
 
  private:
