@@ -201,6 +201,29 @@ TEST_F(ScaledWindowTest, ABufferThatMissedFramesIsBroughtUpToDateByTheirBoxes) {
   }
 }
 
+TEST_F(ScaledWindowTest, AChangeWhereThePictureIsCutOffTouchesNothingBeyondIt) {
+  // A 300 × 220 picture shows the field only in part. A star whose place is the first device
+  // row below it must be neither read nor written there: that is just past the buffer's end,
+  // which the sanitizer build watches.
+  struct Case {
+    TScale Scale;
+    int Row;  // of the field (at (8, 8) of the client area) whose top device row is row 220
+  };
+  for (const Case c : {Case{{1, 1}, 212}, Case{{2, 1}, 102}}) {
+    Picture a{form_, TPictureLayout::Window(c.Scale), 300, 220};
+    TFrameDamage damage;
+    damage.Take(form_, false);
+    field_.Canvas().SetPixel(2, c.Row, Grey(255));
+    field_.Canvas().SetPixel(1, 1, Grey(99));  // one the picture shows
+    damage.Take(form_, false);
+    a.Window.Update(damage, a.Pixels.data(), a.Stride);
+    std::vector<std::uint32_t> whole(a.Pixels.size());
+    a.Window.PaintAll(whole.data(), a.Stride);
+    EXPECT_EQ(a.Pixels, whole);
+    field_.Canvas().FillRect({0, 0, 512, 384});
+  }
+}
+
 TEST_F(ScaledWindowTest, RefreshesAnyBoxToWhatAWholePaintGivesAndLeavesTheRest) {
   // No two neighbours alike, so that a pixel taken from the wrong row or column shows.
   for (int y = 0; y < 384; ++y) {

@@ -361,15 +361,22 @@ void TWindowPicture::UpdateShrunk(int x, int y, TColor now, TRect placed, std::u
   tiles_.AddRect(cover);
 }
 
-void TWindowPicture::Prefetch(std::span<const TPixelPos> changed, int left, int top,
+void TWindowPicture::Prefetch(std::span<const TPixelPos> changed, int left, int top, TRect placed,
                               const std::uint32_t* pixels, std::ptrdiff_t stride) const {
   for (const TPixelPos p : changed) {
     const int x = left + p.X;
     const int y = top + p.Y;
     if (x < 0 || y < 0 || x >= columns_.Source || y >= rows_.Source) continue;
+    // Only pixels the picture shows: where it is cut off, a source pixel's place lies beyond it.
+    const int device_x = columns_.Start[At(x)];
+    const int device_y = rows_.Start[At(y)];
+    if (device_x < placed.Left || device_y < placed.Top || device_x >= placed.Right ||
+        device_y >= placed.Bottom) {
+      continue;
+    }
     // A read, as the bitmap's Prefetch: a hint could be dropped.
-    static_cast<void>(*static_cast<const volatile std::uint32_t*>(
-        pixels + rows_.Start[At(y)] * stride + columns_.Start[At(x)]));
+    static_cast<void>(
+        *static_cast<const volatile std::uint32_t*>(pixels + device_y * stride + device_x));
   }
 }
 
@@ -394,7 +401,7 @@ std::span<const TRect> TWindowPicture::Update(const TFrameDamage& damage, std::u
     // An image no later one overlaps shows its own pixels wherever it lies: they are read
     // straight from its bitmap, with no search for the image on top.
     const TBitmap* own = Uncovered(i) ? image->Picture() : nullptr;
-    if (!Shrinks()) Prefetch(damage.Pixels(i), left, top, pixels, stride);
+    if (!Shrinks()) Prefetch(damage.Pixels(i), left, top, placed, pixels, stride);
     for (const TPixelPos p : damage.Pixels(i)) {
       const int x = left + p.X;
       const int y = top + p.Y;

@@ -130,10 +130,11 @@ class TWindowPicture {
   void UpdateShrunk(int x, int y, TColor now, TRect placed, std::uint32_t* pixels,
                     std::ptrdiff_t stride);
   // Reads into the cache the first device pixel of each changed source pixel of an image at
-  // (left, top), so that the writes after it, scattered over the picture and mostly gone from
-  // the cache between frames, wait for memory once and not once each.
-  void Prefetch(std::span<const TPixelPos> changed, int left, int top, const std::uint32_t* pixels,
-                std::ptrdiff_t stride) const;
+  // (left, top) that lies inside `placed`, so that the writes after it, scattered over the
+  // picture and mostly gone from the cache between frames, wait for memory once and not once
+  // each.
+  void Prefetch(std::span<const TPixelPos> changed, int left, int top, TRect placed,
+                const std::uint32_t* pixels, std::ptrdiff_t stride) const;
 
   const TForm& form_;
   TPictureLayout layout_;
