@@ -30,8 +30,8 @@ void TBitmap::Fill(TRect rect, TColor colour) {
       rect.Left == 0 && rect.Top == 0 && rect.Right == width_ && rect.Bottom == height_;
   if (whole && background_known_ && background_ == colour) {
     // Only the pixels drawn since the last fill can differ from it. They lie scattered and
-    // mostly out of the cache, so all are fetched first and waited for together.
-    for (const TPixelPos p : foreground_) Prefetch(p.X, p.Y);
+    // mostly out of the cache, so all are read ahead first.
+    for (const TPixelPos p : foreground_) ReadAhead(p.X, p.Y);
     for (const TPixelPos p : foreground_) {
       TColor& pixel = pixels_[Index(p.X, p.Y)];
       if (pixel != colour) {

@@ -20,6 +20,14 @@ constexpr TColor clBlack = 0x000000;
 // The button-face grey of the window and of an image that has no picture yet.
 constexpr TColor clBtnFace = 0xF0F0F0;
 
+// Reads `pixel` into the cache ahead of a write to it. A run of these reads keeps many misses in
+// flight at once, so that writes scattered over a picture wait for memory together and not
+// once each. A real read, not a prefetch hint: processors may drop a hint when the page's
+// address is not at hand, as it mostly is not after a sleep between frames.
+inline void ReadAhead(const TColor& pixel) {
+  static_cast<void>(*static_cast<const volatile TColor*>(&pixel));
+}
+
 constexpr TColor Grey(std::uint32_t level) {
   return level * 0x010101U;
 }
@@ -63,14 +71,9 @@ class TBitmap {
   void Fill(TRect rect, TColor colour);
   // Pixels outside the bitmap are ignored.
   void SetPixel(int x, int y, TColor colour);
-  // Reads pixel (x, y) into the cache ahead of a write, so that scattered writes wait for
-  // memory together: a run of these reads keeps many misses in flight at once. A real read,
-  // not a prefetch hint, which processors may drop when the page's address is not at hand.
-  // Outside the bitmap it does nothing.
-  void Prefetch(int x, int y) const {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) {
-      static_cast<void>(*static_cast<const volatile TColor*>(&pixels_[Index(x, y)]));
-    }
+  // ReadAhead of pixel (x, y); outside the bitmap it does nothing.
+  void ReadAhead(int x, int y) const {
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) velmira::ReadAhead(pixels_[Index(x, y)]);
   }
 
   // The most changed pixels the bitmap lists; past that it counts as wholly changed.
@@ -119,7 +122,7 @@ class TCanvas {
   int Height() const { return bitmap_.Height(); }
   void FillRect(TRect rect) { bitmap_.Fill(rect, BrushColor); }
   void SetPixel(int x, int y, TColor colour) { bitmap_.SetPixel(x, y, colour); }
-  void Prefetch(int x, int y) const { bitmap_.Prefetch(x, y); }
+  void ReadAhead(int x, int y) const { bitmap_.ReadAhead(x, y); }
 
  private:
   TBitmap& bitmap_;

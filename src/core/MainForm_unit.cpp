@@ -106,7 +106,7 @@ void TMainForm::RenderFrame() {
   const double cy = hh - 1;
   const auto& fades = Fades();
   // Every star's pixel first, then the pixels in the same order: the writes, which mostly miss
-  // the cache after the sleep between frames, are all fetched first and then made, so they wait
+  // the cache after the sleep between frames, are all read ahead first and then made, so they wait
   // for memory together instead of once per star.
   std::array<TStarPixel, StarCount> pixels{};
   for (std::size_t i = 0; i < Stars.size(); ++i) {
@@ -128,7 +128,7 @@ void TMainForm::RenderFrame() {
     const auto x = static_cast<int>(Trunc(Approach(nx, cx, f)));
     pixels[i] = {x, y, Grey(grey)};
   }
-  for (const TStarPixel& p : pixels) canvas.Prefetch(p.X, p.Y);
+  for (const TStarPixel& p : pixels) canvas.ReadAhead(p.X, p.Y);
   for (const TStarPixel& p : pixels) canvas.SetPixel(p.X, p.Y, p.Colour);
 
   Phase += 0.01;

@@ -361,8 +361,8 @@ void TWindowPicture::UpdateShrunk(int x, int y, TColor now, TRect placed, std::u
   tiles_.AddRect(cover);
 }
 
-void TWindowPicture::Prefetch(std::span<const TPixelPos> changed, int left, int top, TRect placed,
-                              const std::uint32_t* pixels, std::ptrdiff_t stride) const {
+void TWindowPicture::ReadAhead(std::span<const TPixelPos> changed, int left, int top, TRect placed,
+                               const std::uint32_t* pixels, std::ptrdiff_t stride) const {
   for (const TPixelPos p : changed) {
     const int x = left + p.X;
     const int y = top + p.Y;
@@ -374,9 +374,7 @@ void TWindowPicture::Prefetch(std::span<const TPixelPos> changed, int left, int 
         device_y >= placed.Bottom) {
       continue;
     }
-    // A read, as the bitmap's Prefetch: a hint could be dropped.
-    static_cast<void>(
-        *static_cast<const volatile std::uint32_t*>(pixels + device_y * stride + device_x));
+    velmira::ReadAhead(pixels[device_y * stride + device_x]);
   }
 }
 
@@ -401,7 +399,7 @@ std::span<const TRect> TWindowPicture::Update(const TFrameDamage& damage, std::u
     // An image no later one overlaps shows its own pixels wherever it lies: they are read
     // straight from its bitmap, with no search for the image on top.
     const TBitmap* own = Uncovered(i) ? image->Picture() : nullptr;
-    if (!Shrinks()) Prefetch(damage.Pixels(i), left, top, placed, pixels, stride);
+    if (!Shrinks()) ReadAhead(damage.Pixels(i), left, top, placed, pixels, stride);
     for (const TPixelPos p : damage.Pixels(i)) {
       const int x = left + p.X;
       const int y = top + p.Y;

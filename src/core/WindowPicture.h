@@ -129,12 +129,10 @@ class TWindowPicture {
                       std::ptrdiff_t stride);
   void UpdateShrunk(int x, int y, TColor now, TRect placed, std::uint32_t* pixels,
                     std::ptrdiff_t stride);
-  // Reads into the cache the first device pixel of each changed source pixel of an image at
-  // (left, top) that lies inside `placed`, so that the writes after it, scattered over the
-  // picture and mostly gone from the cache between frames, wait for memory once and not once
-  // each.
-  void Prefetch(std::span<const TPixelPos> changed, int left, int top, TRect placed,
-                const std::uint32_t* pixels, std::ptrdiff_t stride) const;
+  // ReadAhead of the first device pixel of each changed source pixel of an image at (left, top)
+  // that lies inside `placed`, before the writes to them.
+  void ReadAhead(std::span<const TPixelPos> changed, int left, int top, TRect placed,
+                 const std::uint32_t* pixels, std::ptrdiff_t stride) const;
 
   const TForm& form_;
   TPictureLayout layout_;
