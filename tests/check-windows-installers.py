@@ -255,7 +255,7 @@ def main():
         print(f"FAIL: cpack made no MSI of {following}")
         return 1
 
-    started = run(WINE_ENV, "start", WINE)
+    started = run(WINE_ENV, "start", WINE, "--server-ends")
     if started.returncode != 0:
         print(started.stdout, started.stderr)
         print("FAIL: no Wine environment")

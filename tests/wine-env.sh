@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # A private Windows for tests: a Wine prefix and an Xvfb server of its own, kept in one folder.
-#   wine-env.sh start DIR          makes DIR, starts its X server and Wine's first start there
+#   wine-env.sh start DIR [--server-ends]
+#                                  makes DIR, starts its X server and Wine's first start there
 #   wine-env.sh run DIR PROGRAM…   runs a Windows program in it; its exit code is the program's
 #   wine-env.sh stop DIR           ends everything started in it and removes DIR
 # The screen is 1280 x 1024 (the star field fits twice over, with black around it), or
@@ -9,6 +10,11 @@
 # 1024x768") gives a desktop of several monitors instead, side by side from the left, tops in
 # line: an Xephyr server with a Xinerama screen each, nested on an Xvfb server that holds them,
 # and Wine told to take its monitors from Xinerama (its RandR has one screen only).
+# Its Wine server lives until stop, so that a program started just as the one before it
+# ended never meets a server on its way out (its client then fails with "Connection reset by
+# peer"). With --server-ends it ends 3 s after the last program, as Wine's own does, for a caller
+# that waits for that end (`wineserver --wait`) to know that every program of the prefix has
+# ended and the registry is on disk.
 set -euo pipefail
 
 command=${1:?usage: wine-env.sh start|run|stop DIR [PROGRAM ARGS...]}
@@ -66,6 +72,12 @@ case "$command" in
       wineserver --kill
     fi
     wineserver --wait
+    if [ "${1:-}" != --server-ends ]; then
+      wineserver --persistent </dev/null >>"$dir/wineboot.log" 2>&1
+      # Wine's own processes (the services, the desktop) live as long, and write where the
+      # program that started them does: started here, they keep no test's output open.
+      wineboot </dev/null >>"$dir/wineboot.log" 2>&1
+    fi
     ;;
   run)
     [ -s "$dir/display" ] || { echo "no Wine environment in $dir (start it first)" >&2; exit 1; }
