@@ -63,12 +63,26 @@ void PrintTo(const TRingCase& c, std::ostream* out) {
   *out << c.Name;
 }
 
-class BufferRingTest : public ::testing::TestWithParam<TRingCase> {
+// A field alone on a picture of Width × Height device pixels, the image enlarged or shrunk to
+// fit, centred on black, as a screen saver shows it on an output.
+struct TFieldRingCase {
+  const char* Name;
+  int Width;
+  int Height;
+  const char* Steps;
+  const char* Chosen;
+};
+
+void PrintTo(const TFieldRingCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class RingFixture {
  protected:
   static constexpr int kClientWidth = 150;
   static constexpr int kClientHeight = 140;
 
-  BufferRingTest() {
+  RingFixture() {
     form_.ClientWidth = kClientWidth;
     form_.ClientHeight = kClientHeight;
     image_.SetBounds(8, 8, 130, 120);
@@ -91,25 +105,28 @@ class BufferRingTest : public ::testing::TestWithParam<TRingCase> {
     }
   }
 
+  // Plays `plan` (steps as in TRingCase) on a picture of the form laid out as `layout`, of `width`
+  // × `height` device pixels: each frame (or showing of held ones) goes into the buffer `expected`
+  // names, which then shows the whole form as it is, and its damage covers every pixel changed
+  // since the frame shown before.
+  void Play(TPictureLayout layout, int width, int height, const char* plan, const char* expected);
+
   TForm form_;
   TImage image_{form_};
   std::vector<TPixelPos> lit_;
 };
 
-TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChanged) {
-  const TRingCase& c = GetParam();
-  const int width = c.Scale.Device(kClientWidth) + c.ExtraWidth;
-  const int height = c.Scale.Device(kClientHeight);
+void RingFixture::Play(TPictureLayout layout, int width, int height, const char* plan,
+                       const char* expected) {
   const auto area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  TWindowPicture picture{form_,    TPictureLayout::Window(c.Scale), width, height, kPacking,
-                         clBtnFace};
+  TWindowPicture picture{form_, layout, width, height, kPacking, clBtnFace};
   TBufferRing ring{width, height};
   std::array<std::vector<std::uint32_t>, TBufferRing::kCount> buffers;
   for (auto& b : buffers) b.assign(area, 0xDEADBEEF);
   std::vector<std::uint32_t> shown(area, 0xDEADBEEF);  // what the surface showed last
   std::vector<std::uint32_t> now(area);
 
-  std::istringstream steps{c.Steps};
+  std::istringstream steps{plan};
   std::string chosen;
   bool everything = true;   // the first frame is drawn whole
   bool after_hold = false;  // held frames before: their damage too, or all after many
@@ -132,7 +149,7 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
     ++frame;
     if (!i) {
       chosen += step == "H" ? 'h' : '-';
-      if (!shows_held) ring.Hold(form_, TPictureLayout::Window(c.Scale), damage);
+      if (!shows_held) ring.Hold(form_, picture, damage);
       EXPECT_TRUE(ring.Holding()) << at;
       after_hold = true;
       continue;
@@ -167,7 +184,15 @@ TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChange
     after_hold = false;
     shown = now;
   }
-  EXPECT_EQ(chosen, c.Chosen);
+  EXPECT_EQ(chosen, expected);
+}
+
+class BufferRingTest : public RingFixture, public ::testing::TestWithParam<TRingCase> {};
+
+TEST_P(BufferRingTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChanged) {
+  const TRingCase& c = GetParam();
+  Play(TPictureLayout::Window(c.Scale), c.Scale.Device(kClientWidth) + c.ExtraWidth,
+       c.Scale.Device(kClientHeight), c.Steps, c.Chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,6 +236,28 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   kHeldLongSteps.c_str(),
                   kHeldLongChosen.c_str()}),
+    [](const auto& tp) { return std::string{tp.param.Name}; });
+
+class BufferRingFieldTest : public RingFixture, public ::testing::TestWithParam<TFieldRingCase> {};
+
+TEST_P(BufferRingFieldTest, EachFrameGoesIntoAReleasedBufferWholeAndDamagesWhatChanged) {
+  const TFieldRingCase& c = GetParam();
+  Play(TPictureLayout::Field(0), c.Width, c.Height, c.Steps, c.Chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, BufferRingFieldTest,
+    ::testing::Values(
+        // Two take turns, each catching up on the frame it missed: where the field lies, at
+        // its scale, not where the client area would.
+        TFieldRingCase{"TwiceItsSize", 300, 260, "F F R0 F R1 F R0 F R1 F", "010101"},
+        TFieldRingCase{"TwiceItsSizeOffCentre", 301, 253, "F F R0 F R1 F R0 F", "01010"},
+        TFieldRingCase{"Shrunk", 97, 90, "F F R0 F R1 F R0 F R1 F", "010101"},
+        TFieldRingCase{"OneHeldLong", 300, 260, "F F F R1 F R2 F R1 F R0 F", "0121210"},
+        // Frames held (every buffer busy, or none asked for): every buffer forgets its
+        // picture, and the next one drawn, the first released, is whole.
+        TFieldRingCase{"HeldUntilAllAreBusy", 300, 260, "F F F F F F R2 F R0 F", "0123--20"},
+        TFieldRingCase{"HiddenThenShrunk", 97, 90, "F F R0 H H R1 F R0 F", "01hh00"}),
     [](const auto& tp) { return std::string{tp.param.Name}; });
 
 }  // namespace

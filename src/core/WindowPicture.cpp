@@ -21,6 +21,12 @@ int LogicalOf(TScale scale, int device) {
 std::size_t At(int i) {
   return static_cast<std::size_t>(i);
 }
+
+// `r` cut to `bounds`.
+TRect Clipped(TRect r, TRect bounds) {
+  return {std::max(r.Left, bounds.Left), std::max(r.Top, bounds.Top),
+          std::min(r.Right, bounds.Right), std::min(r.Bottom, bounds.Bottom)};
+}
 }  // namespace
 
 TWindowPicture::TAxis TWindowPicture::Enlarged(int source, TScale scale, int offset, int picture) {
@@ -138,6 +144,29 @@ std::optional<TPixelPos> TWindowPicture::ClientPoint(int device_x, int device_y)
     y += field_->Top;
   }
   return TPixelPos{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+
+TRect TWindowPicture::SourceCover(int x, int y, TRect placed) const {
+  if (Shrinks()) {
+    const int column = columns_.Offset + columns_.Cover[At(x)];
+    const int row = rows_.Offset + rows_.Cover[At(y)];
+    return Clipped({column, row, column + (columns_.Far[At(x)] > 0 ? 2 : 1),
+                    row + (rows_.Far[At(y)] > 0 ? 2 : 1)},
+                   placed);
+  }
+  return Clipped({columns_.Start[At(x)], rows_.Start[At(y)], columns_.Start[At(x) + 1],
+                  rows_.Start[At(y) + 1]},
+                 placed);
+}
+
+TRect TWindowPicture::Covered(std::size_t image, TPixelPos p) const {
+  const bool field = layout_.Kind == TPictureLayout::TKind::Field;
+  const auto images = form_.Images();
+  if (image >= images.size() || (field && image != layout_.FieldImage)) return {};
+  const int x = (field ? 0 : images[image]->Left) + p.X;
+  const int y = (field ? 0 : images[image]->Top) + p.Y;
+  if (x < 0 || y < 0 || x >= columns_.Source || y >= rows_.Source) return {};
+  return SourceCover(x, y, Placement());
 }
 
 bool TWindowPicture::Uncovered(std::size_t image) const {
@@ -314,19 +343,9 @@ void TWindowPicture::PaintAll(std::uint32_t* pixels, std::ptrdiff_t stride) cons
   Refresh({0, 0, width_, height_}, pixels, stride);
 }
 
-namespace {
-// `r` cut to `bounds`.
-TRect Clipped(TRect r, TRect bounds) {
-  return {std::max(r.Left, bounds.Left), std::max(r.Top, bounds.Top),
-          std::min(r.Right, bounds.Right), std::min(r.Bottom, bounds.Bottom)};
-}
-}  // namespace
-
 void TWindowPicture::UpdateEnlarged(int x, int y, TColor now, TRect placed, std::uint32_t* pixels,
                                     std::ptrdiff_t stride) {
-  const TRect cover = Clipped({columns_.Start[At(x)], rows_.Start[At(y)], columns_.Start[At(x) + 1],
-                               rows_.Start[At(y) + 1]},
-                              placed);
+  const TRect cover = SourceCover(x, y, placed);
   if (cover.Left >= cover.Right || cover.Top >= cover.Bottom) return;  // cut off
   const std::uint32_t colour = packing_.Pack(now);
   if (cover.Right - cover.Left == 1 && cover.Bottom - cover.Top == 1) {
@@ -347,12 +366,7 @@ void TWindowPicture::UpdateShrunk(int x, int y, TColor now, TRect placed, std::u
   if (now == was) return;  // listed twice, or changed and changed back
   AddToSums(x, y, was, now);
   was = now;
-  const int column = columns_.Cover[At(x)];
-  const int row = rows_.Cover[At(y)];
-  const TRect cover = Clipped({columns_.Offset + column, rows_.Offset + row,
-                               columns_.Offset + column + (columns_.Far[At(x)] > 0 ? 2 : 1),
-                               rows_.Offset + row + (rows_.Far[At(y)] > 0 ? 2 : 1)},
-                              placed);
+  const TRect cover = SourceCover(x, y, placed);
   for (int dy = cover.Top; dy < cover.Bottom; ++dy) {
     for (int dx = cover.Left; dx < cover.Right; ++dx) {
       pixels[dy * stride + dx] = PackedMean(dx - columns_.Offset, dy - rows_.Offset);

@@ -65,6 +65,9 @@ class TWindowPicture {
   // The client-area point a device pixel of the picture shows, for the mouse; nothing for a
   // pixel outside the form (the margin beyond a tiled window's client area, say).
   std::optional<TPixelPos> ClientPoint(int device_x, int device_y) const;
+  // The device pixels that pixel `p` of the form's image `image` lies on, where the picture
+  // shows it; an empty box where it does not (cut off, or an image a field alone leaves out).
+  TRect Covered(std::size_t image, TPixelPos p) const;
 
   // The whole picture, from the form as it is now. `pixels` holds Height() rows of Width()
   // pixels, each row `stride` pixels after the one before.
@@ -110,6 +113,8 @@ class TWindowPicture {
   static TAxis Enlarged(int source, TScale scale, int offset, int picture);
   static TAxis Shrunk(int source, int device, int offset, int picture);
   bool Shrinks() const { return columns_.Shrunk; }
+  // The device pixels source pixel (x, y) lies on, cut to `placed`.
+  TRect SourceCover(int x, int y, TRect placed) const;
   // Whether no image after `image` in the form's order overlaps it (for a field alone: whether
   // it is the field's image), so that its pixels are the source's wherever it lies.
   bool Uncovered(std::size_t image) const;

@@ -7,17 +7,15 @@
 namespace velmira {
 
 namespace {
-// Calls `visit` with the box of device pixels, at `scale`, of each pixel `damage` lists.
+// Calls `visit` with the box of device pixels that `picture` shows each pixel `damage` lists on,
+// where it shows it.
 template <class TVisit>
-void ForEachChangedBox(const TForm& form, TScale scale, const TFrameDamage& damage, TVisit visit) {
-  const auto images = form.Images();
-  for (std::size_t image = 0; image < images.size(); ++image) {
-    const int left = images[image]->Left;
-    const int top = images[image]->Top;
+void ForEachChangedBox(const TForm& form, const TWindowPicture& picture, const TFrameDamage& damage,
+                       TVisit visit) {
+  for (std::size_t image = 0; image < form.Images().size(); ++image) {
     for (const TPixelPos p : damage.Pixels(image)) {
-      const int x = left + p.X;
-      const int y = top + p.Y;
-      visit(TRect{scale.Device(x), scale.Device(y), scale.Device(x + 1), scale.Device(y + 1)});
+      const TRect box = picture.Covered(image, p);
+      if (box.Left < box.Right && box.Top < box.Bottom) visit(box);
     }
   }
 }
@@ -61,19 +59,19 @@ void TBufferRing::Miss(TBuffer& buffer, TRect box) {
   buffer.Missed.AddRect(box);
 }
 
-void TBufferRing::MissedByOthers(const TBuffer* drawn, const TForm& form, TScale scale,
-                                 const TFrameDamage& damage) {
+void TBufferRing::MissedByOthers(const TBuffer* drawn, const TForm& form,
+                                 const TWindowPicture& picture, const TFrameDamage& damage) {
   for (TBuffer& other : buffers_) {
     if (&other == drawn || !other.Drawn) continue;
     if (damage.Everything()) {
       other.Drawn = false;
       continue;
     }
-    ForEachChangedBox(form, scale, damage, [&other](TRect box) { Miss(other, box); });
+    ForEachChangedBox(form, picture, damage, [&other](TRect box) { Miss(other, box); });
   }
 }
 
-void TBufferRing::Hold(const TForm& form, const TPictureLayout& layout,
+void TBufferRing::Hold(const TForm& form, const TWindowPicture& picture,
                        const TFrameDamage& damage) {
   holding_ = true;
   // Held long (a hidden window), the frames cost no bookkeeping: the next one drawn is whole.
@@ -81,15 +79,14 @@ void TBufferRing::Hold(const TForm& form, const TPictureLayout& layout,
   for (std::size_t image = 0; image < form.Images().size(); ++image) {
     held_pixels_ += damage.Pixels(image).size();
   }
-  const TScale scale = layout.Scale;
   if (damage.Everything() || held_pixels_ > kExactCapacity ||
-      layout.Kind != TPictureLayout::TKind::Window) {
+      picture.Layout().Kind != TPictureLayout::TKind::Window) {
     held_everything_ = true;
     for (TBuffer& b : buffers_) b.Drawn = false;
     return;
   }
-  MissedByOthers(nullptr, form, scale, damage);
-  ForEachChangedBox(form, scale, damage, [this](TRect box) { held_.AddRect(box); });
+  MissedByOthers(nullptr, form, picture, damage);
+  ForEachChangedBox(form, picture, damage, [this](TRect box) { held_.AddRect(box); });
 }
 
 std::span<const TRect> TBufferRing::Draw(std::size_t i, const TForm& form, TWindowPicture& picture,
@@ -109,10 +106,8 @@ std::span<const TRect> TBufferRing::DrawInto(std::size_t i, const TForm& form,
                                              std::uint32_t* pixels, std::ptrdiff_t stride) {
   TBuffer& buffer = buffers_[i];
   const bool everything = damage != nullptr && damage->Everything();
-  if (!everything) {
-    if (!buffer.Drawn) {
-      picture.PaintAll(pixels, stride);
-    } else if (buffer.Coarse) {
+  if (!everything && buffer.Drawn) {
+    if (buffer.Coarse) {
       for (const TRect box : buffer.Missed.Rects()) picture.Refresh(box, pixels, stride);
     } else {
       for (const TRect box : buffer.Exact) picture.Refresh(box, pixels, stride);
@@ -123,6 +118,10 @@ std::span<const TRect> TBufferRing::DrawInto(std::size_t i, const TForm& form,
     const std::span<const TRect> changed = picture.Update(*damage, pixels, stride);
     damage_.insert(damage_.end(), changed.begin(), changed.end());
   }
+  // A buffer with no picture yet is painted whole after the update, not before: a shrunk
+  // picture's whole paint takes the form as it is into its sums, and the update would then find
+  // nothing changed to damage.
+  if (!everything && !buffer.Drawn) picture.PaintAll(pixels, stride);
   // What the frames held since the last one drawn changed is damage too.
   if (held_everything_ && !everything) {
     damage_.clear();
@@ -141,7 +140,7 @@ std::span<const TRect> TBufferRing::DrawInto(std::size_t i, const TForm& form,
   buffer.DrawnAt = ++frames_;
   buffer.Busy = true;
   // What the others miss: everything, or the device pixels of each pixel that changed.
-  if (damage != nullptr) MissedByOthers(&buffer, form, picture.Layout().Scale, *damage);
+  if (damage != nullptr) MissedByOthers(&buffer, form, picture, *damage);
   return damage_;
 }
 

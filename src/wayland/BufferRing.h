@@ -45,10 +45,10 @@ class TBufferRing {
   // Draw with no new frame: the held ones shown.
   std::span<const TRect> DrawHeld(std::size_t i, const TForm& form, TWindowPicture& picture,
                                   std::uint32_t* pixels, std::ptrdiff_t stride);
-  // A frame to `form`, shown as `layout`, that is not drawn now. A window's picture never
+  // A frame to `form`, shown by `picture`, that is not drawn now. A window's picture never
   // shrinks, so its Refresh reads the form as it is: what the frame changed is kept. A field's
   // may shrink, and keeps sums of what it saw: the next frame drawn is whole.
-  void Hold(const TForm& form, const TPictureLayout& layout, const TFrameDamage& damage);
+  void Hold(const TForm& form, const TWindowPicture& picture, const TFrameDamage& damage);
   // Whether frames are held that no buffer has taken yet.
   bool Holding() const { return holding_; }
   // The compositor is done with buffer `i`.
@@ -71,7 +71,7 @@ class TBufferRing {
   };
   static void Miss(TBuffer& buffer, TRect box);
   // What every buffer but `drawn` (none: every one) misses of `damage`.
-  void MissedByOthers(const TBuffer* drawn, const TForm& form, TScale scale,
+  void MissedByOthers(const TBuffer* drawn, const TForm& form, const TWindowPicture& picture,
                       const TFrameDamage& damage);
   std::span<const TRect> DrawInto(std::size_t i, const TForm& form, TWindowPicture& picture,
                                   const TFrameDamage* damage, std::uint32_t* pixels,

@@ -93,7 +93,7 @@ bool TShmBuffers::Show(const TForm& form, TWindowPicture& picture, const TFrameD
                        wl_surface* surface, bool at_once) {
   const auto chosen = ring_.Choose();
   if (!chosen || (frame_ != nullptr && !at_once)) {
-    ring_.Hold(form, picture.Layout(), damage);
+    ring_.Hold(form, picture, damage);
     return false;
   }
   TBuffer& b = buffers_[*chosen];
