@@ -90,8 +90,10 @@ LayerCompositor::LayerCompositor(TKind kind, const std::string& velmira, const s
       StartIn(runtime_, {"/usr/bin/sway", "-c", inner_config}, dir + "/compositor.log",
               {"WLR_BACKENDS=wayland", "WAYLAND_DISPLAY=" + host_runtime_ + "/" + host_socket_});
   socket_ = WaitForSocket(runtime_, compositor_);
-  running_ = !socket_.empty() && SetOutput("WL-1", 800, 600, 1) && SwayCommand("create_output") &&
-             SetOutput("WL-2", 2560, 1600, 2);
+  if (socket_.empty() || !SetOutput("WL-1", 800, 600, 1)) return;
+  // The second output is there once SetOutput sees it, whatever swaymsg said of making it.
+  SwayCommand("create_output");
+  running_ = SetOutput("WL-2", 2560, 1600, 2);
 }
 
 LayerCompositor::~LayerCompositor() {
@@ -147,11 +149,16 @@ std::string LayerCompositor::Log() const {
   return ReadLog("host.log") + ReadLog("compositor.log");
 }
 
-std::string LayerCompositor::WaitForSocket(const std::string& runtime, pid_t pid) {
+std::string LayerCompositor::WaitForSocket(const std::string& runtime, pid_t pid) const {
   if (pid <= 0) return {};
   for (int waited = 0; waited < 20'000; waited += 20) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) return {};
+    // Sway makes its IPC socket after its Wayland one, and swaymsg needs both.
+    if (kind_ == TKind::Sway && SwaySocket(runtime).empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator{runtime, ec}) {
       std::string name = entry.path().filename().string();
@@ -203,9 +210,9 @@ bool LayerCompositor::SetOutput(const std::string& name, int width, int height, 
     command += mode;
     command += " scale ";
     command += std::to_string(scale);
-    if (!SwayCommand(command)) {
-      return false;
-    }
+    // What get_outputs says decides: under load a sway may take longer to change an output
+    // than swaymsg waits for its answer (3 s), and then changes it all the same.
+    SwayCommand(command);
     if (runs()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

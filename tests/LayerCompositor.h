@@ -66,8 +66,9 @@ class LayerCompositor {
   std::vector<std::string> BaseEnvironment(const std::string& runtime) const;
   pid_t StartIn(const std::string& runtime, const std::vector<std::string>& command,
                 const std::string& log, const std::vector<std::string>& env) const;
-  // The name of the first Wayland socket in `runtime`, once there is one and `pid` runs.
-  static std::string WaitForSocket(const std::string& runtime, pid_t pid);
+  // The name of the first Wayland socket in `runtime`, once there is one (and for sway its IPC
+  // socket too) and `pid` runs.
+  std::string WaitForSocket(const std::string& runtime, pid_t pid) const;
   static std::string SwaySocket(const std::string& runtime);
   static void Stop(pid_t& pid);
 

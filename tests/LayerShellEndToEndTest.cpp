@@ -184,16 +184,27 @@ bool IsGrey(std::uint32_t p) {
   return (p & 0xFFU) == ((p >> 8U) & 0xFFU) && (p & 0xFFU) == ((p >> 16U) & 0xFFU);
 }
 
-// A screenshot of one output that shows the field at `scale`, centred on black: every lit pixel
-// inside the field's place, each field pixel a uniform grey block of `scale` × `scale`. The
-// field's pixels (lit or not), one per block, row by row.
-std::vector<bool> ExpectField(const std::vector<std::uint32_t>& shot, int width, int height,
-                              int scale) {
+// What a screenshot of one output shows of the field at `scale`, centred on black: the field's
+// pixels (lit or not), one per block, row by row; and what is wrong (the first few lit pixels
+// outside the field's place, or blocks of `scale` × `scale` that are not one grey; no stars), or
+// nothing.
+struct TFieldShot {
+  std::vector<bool> Lit;
+  std::string Wrong;
+};
+
+TFieldShot ReadField(const std::vector<std::uint32_t>& shot, int width, int height, int scale) {
   const int left = (width - kFieldWidth * scale) / 2;
   const int top = (height - kFieldHeight * scale) / 2;
-  std::vector<bool> lit(static_cast<std::size_t>(kFieldWidth) * kFieldHeight);
+  TFieldShot field{std::vector<bool>(static_cast<std::size_t>(kFieldWidth) * kFieldHeight), {}};
   int wrong = 0;
   int stars = 0;
+  const auto say = [&](const char* what, int x, int y) {
+    if (wrong++ < 5) {
+      field.Wrong +=
+          std::string{what} + " at " + std::to_string(x) + "," + std::to_string(y) + "\n";
+    }
+  };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint32_t p = shot[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFU;
@@ -202,24 +213,50 @@ std::vector<bool> ExpectField(const std::vector<std::uint32_t>& shot, int width,
       const bool inside =
           fx >= 0 && fy >= 0 && fx < kFieldWidth * scale && fy < kFieldHeight * scale;
       if (!inside) {
-        if (p != 0 && wrong++ < 5) ADD_FAILURE() << "lit outside the field at " << x << "," << y;
+        if (p != 0) say("lit outside the field", x, y);
         continue;
       }
       const std::uint32_t corner = shot[static_cast<std::size_t>(top + fy / scale * scale) *
                                             static_cast<std::size_t>(width) +
                                         static_cast<std::size_t>(left + fx / scale * scale)] &
                                    0xFFFFFFU;
-      if ((p != corner || !IsGrey(p)) && wrong++ < 5) {
-        ADD_FAILURE() << "not a uniform grey block at " << x << "," << y;
-      }
+      if (p != corner || !IsGrey(p)) say("not a uniform grey block", x, y);
       if (fx % scale == 0 && fy % scale == 0 && p != 0) {
-        lit[static_cast<std::size_t>(fy / scale) * kFieldWidth + fx / scale] = true;
+        field.Lit[static_cast<std::size_t>(fy / scale) * kFieldWidth + fx / scale] = true;
         ++stars;
       }
     }
   }
-  EXPECT_GT(stars, 20) << "no stars";
-  return lit;
+  if (stars <= 20) field.Wrong += "no stars: " + std::to_string(stars) + " lit\n";
+  return field;
+}
+
+// The field on `output` (`width` × `height`) at `scale`, from a screenshot. Up to three are
+// taken: once a nested sway under load showed one pixel of a star's block still black, where
+// velmira's protocol log had the block damaged whole and never again. What velmira itself
+// draws or damages wrong stays on the screen until that place changes, in the shots after.
+std::vector<bool> ExpectField(const LayerCompositor& sway, const std::string& output, int width,
+                              int height, int scale) {
+  std::string wrong;
+  for (int shots = 0; shots < 3; ++shots) {
+    int shot_width = 0;
+    int shot_height = 0;
+    std::string error;
+    const auto shot = sway.Screenshot(output, shot_width, shot_height, error);
+    if (shot.empty()) {
+      ADD_FAILURE() << output << ": " << error;
+      return {};
+    }
+    if (shot_width != width || shot_height != height) {
+      ADD_FAILURE() << output << ": a screenshot of " << shot_width << " x " << shot_height;
+      return {};
+    }
+    TFieldShot field = ReadField(shot, width, height, scale);
+    if (field.Wrong.empty()) return field.Lit;
+    wrong += "shot " + std::to_string(shots + 1) + ":\n" + field.Wrong;
+  }
+  ADD_FAILURE() << output << " in three screenshots:\n" << wrong;
+  return {};
 }
 
 // Keeps a screenshot for the eye, under the test's temporary folder.
@@ -331,23 +368,12 @@ TEST_F(SwayLayerTest, OverlayCoversEveryOutputAtItsScaleAndEndsOnAKey) {
   }
   std::cout << Made(Log());
 
-  int w1 = 0;
-  int h1 = 0;
-  int w2 = 0;
-  int h2 = 0;
-  std::string error;
-  const auto one = sway_->Screenshot("WL-1", w1, h1, error);
-  ASSERT_FALSE(one.empty()) << error;
-  const auto two = sway_->Screenshot("WL-2", w2, h2, error);
-  ASSERT_FALSE(two.empty()) << error;
+  const auto lit_one = ExpectField(*sway_, "WL-1", 800, 600, 1);
+  const auto lit_two = ExpectField(*sway_, "WL-2", 2560, 1600, 4);
   KeepShot(*sway_, "WL-1");
   KeepShot(*sway_, "WL-2");
-  ASSERT_EQ(w1, 800);
-  ASSERT_EQ(h1, 600);
-  ASSERT_EQ(w2, 2560);
-  ASSERT_EQ(h2, 1600);
-  const auto lit_one = ExpectField(one, w1, h1, 1);
-  const auto lit_two = ExpectField(two, w2, h2, 4);
+  ASSERT_FALSE(lit_one.empty());
+  ASSERT_FALSE(lit_two.empty());
   const auto count = [](const std::vector<bool>& lit) {
     return static_cast<int>(std::count(lit.begin(), lit.end(), true));
   };
@@ -453,12 +479,7 @@ TEST_F(SwayLayerTest, BackgroundTakesNoInputAndEndsOnSigterm) {
     EXPECT_EQ(s.Keyboard, 0);
     EXPECT_TRUE(s.InputRegion);
   }
-  int width = 0;
-  int height = 0;
-  std::string error;
-  const auto shot = sway_->Screenshot("WL-1", width, height, error);
-  ASSERT_FALSE(shot.empty()) << error;
-  ExpectField(shot, width, height, 1);
+  ExpectField(*sway_, "WL-1", 800, 600, 1);
 
   EXPECT_EQ(sway_->Run({"/usr/bin/wtype", "-s", "300", "q"}, "wtype.log"), 0)
       << sway_->ReadLog("wtype.log");
