@@ -61,14 +61,18 @@ void TBufferRing::Miss(TBuffer& buffer, TRect box) {
 
 void TBufferRing::MissedByOthers(const TBuffer* drawn, const TForm& form,
                                  const TWindowPicture& picture, const TFrameDamage& damage) {
-  for (TBuffer& other : buffers_) {
-    if (&other == drawn || !other.Drawn) continue;
-    if (damage.Everything()) {
-      other.Drawn = false;
-      continue;
+  if (damage.Everything()) {
+    for (TBuffer& other : buffers_) {
+      if (&other != drawn) other.Drawn = false;
     }
-    ForEachChangedBox(form, picture, damage, [&other](TRect box) { Miss(other, box); });
+    return;
   }
+  // Each pixel's box worked out once, for every buffer that misses it.
+  ForEachChangedBox(form, picture, damage, [this, drawn](TRect box) {
+    for (TBuffer& other : buffers_) {
+      if (&other != drawn && other.Drawn) Miss(other, box);
+    }
+  });
 }
 
 void TBufferRing::Hold(const TForm& form, const TWindowPicture& picture,
